@@ -1,0 +1,99 @@
+// Binary PGM ("P5") reader: the image borrows the pixel bytes inside the caller's buffer.
+#include <climits>
+#include <cstdint>
+
+#include "GreyImage.h"
+
+namespace {
+
+bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Longest text a header field may have, and most digits a number may have.
+const size_t kMaxFieldLength = 55;
+const size_t kMaxDigits = 10;
+
+// Reads one header field starting at pos. On success stores its value, moves pos past
+// its single terminating separator and returns true. An empty field (its first byte a
+// separator) has the value 0. Signs, overlong fields, values above INT_MAX and fields
+// that run to the end of the buffer are refused.
+bool ReadField(const unsigned char* buffer, size_t size, size_t& pos, uint32_t& value) {
+    if (pos >= size) return false;
+    size_t start = pos;
+    while (pos < size && !IsSeparator(buffer[pos])) {
+        if (pos - start >= kMaxFieldLength) return false;
+        ++pos;
+    }
+    if (pos >= size) return false;
+    size_t length = pos - start;
+    char text[kMaxFieldLength + 1];
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(buffer[start + i]);
+    text[length] = '\0';
+    // Only plain digits: a sign, or digits followed by other bytes, is malformed.
+    size_t digits = 0;
+    while (digits < length && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits != length || digits > kMaxDigits) return false;
+    uint64_t v = 0;
+    for (size_t i = 0; i < digits; ++i) v = v * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (v > static_cast<uint64_t>(INT_MAX)) return false;
+    value = static_cast<uint32_t>(v);
+    ++pos;  // exactly one terminator byte
+    return true;
+}
+
+}  // namespace
+
+bool BytesEqual(const unsigned char* a, const unsigned char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+bool IsLineEnd(unsigned char c) { return c == '\r' || c == '\n'; }
+
+size_t SkipComment(const unsigned char* buffer, size_t position, size_t size) {
+    size_t p = position;
+    while (p < size && buffer[p] != '\n') ++p;
+    if (p < size) ++p;  // the closing line feed
+    return p - position;
+}
+
+int ParseInt(const char* text) {
+    while (*text == ' ') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    uint32_t v = 0;
+    while (*text >= '0' && *text <= '9') {
+        v = v * 10u + static_cast<uint32_t>(*text - '0');
+        ++text;
+    }
+    if (negative) v = 0u - v;
+    return static_cast<int>(v);
+}
+
+int ReadPgm(const unsigned char* buffer, size_t size, GREYIMAGE& image) {
+    if (!buffer || size <= 8) return 3;
+    image.Reset();
+    static const unsigned char kMagic[2] = {'P', '5'};
+    if (!BytesEqual(buffer, kMagic, 2) || !IsSeparator(buffer[2])) return 3;
+    size_t pos = 3;
+    if (buffer[3] == '#') {
+        pos += SkipComment(buffer, 3, size);
+    }
+    uint32_t width = 0, height = 0, maxValue = 0;
+    if (!ReadField(buffer, size, pos, width)) return 3;
+    if (!ReadField(buffer, size, pos, height)) return 3;
+    if (!ReadField(buffer, size, pos, maxValue)) return 3;
+    uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (static_cast<uint64_t>(pos) + pixels != static_cast<uint64_t>(size)) return 3;
+    image.data = const_cast<unsigned char*>(buffer + pos);
+    image.width = width;
+    image.height = height;
+    image.maxValue = static_cast<unsigned char>(maxValue & 0xFF);
+    image.kind = IMAGE_KIND_GREY;
+    image.threshold = 0;
+    image.borrowed = true;
+    return 0;
+}

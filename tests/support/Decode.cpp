@@ -1,0 +1,85 @@
+// Decoding through the exported interface, and the library's initial parameters.
+#include <cstdio>
+
+#include "Harness.h"
+
+namespace qvtest {
+
+DW_DECODEPARAMS DefaultParams() {
+    DW_DECODEPARAMS p{};
+    p.typeMask = 0xBF;
+    p.polarityMode = 1;
+    p.gaussSigma = 1.0;
+    p.filters = 0;
+    p.maxResults = 0;
+    p.timeLimitMs = 0;
+    p.scanDirections = 3;
+    p.maxLinearResults = 1;
+    p.transmitCheckDigit = 1;
+    p.i2of5MinLength = 4;
+    p.i2of5MaxLength = 50;
+    p.industrial2of5MinLength = 4;
+    p.industrial2of5MaxLength = 50;
+    p.code11MinLength = 4;
+    p.code11MaxLength = 50;
+    p.code39MinLength = 1;
+    p.code39MaxLength = 50;
+    p.code128MinLength = 1;
+    p.code128MaxLength = 70;
+    p.codabarMinLength = 1;
+    p.codabarMaxLength = 50;
+    p.code93MinLength = 1;
+    p.code93MaxLength = 50;
+    p.maxPdf417Results = 1;
+    p.pdf417CellRecovery = 1;
+    p.maxDataMatrixResults = 1;
+    p.dataMatrixPolarity = 1;
+    p.maxQrResults = 1;
+    p.maxAztecResults = 1;
+    return p;
+}
+
+std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* params, int* rc, const DW_RECT* region) {
+    std::vector<Decoded> out;
+    CDecoderWrap wrap;
+    wrap.InitLib(nullptr);
+    if (params) wrap.SetDecoderParams(*params);
+    std::vector<uint8_t> pixels = image.pixels;
+    int status = wrap.Decode(pixels.empty() ? nullptr : pixels.data(), image.width, image.height, region);
+    if (rc) *rc = status;
+    if (status != 0) return out;
+    int n = 0;
+    wrap.getResNum(&n);
+    for (int i = 0; i < n; ++i) {
+        Decoded d;
+        unsigned int type = 0;
+        wrap.getResBarcodeType(&type, i);
+        d.type = type;
+        const char* text = nullptr;
+        wrap.getResHymanData(&text, i);
+        if (text) d.text = text;
+        const unsigned char* bytes = nullptr;
+        int length = 0;
+        wrap.getResData(&bytes, &length, i);
+        if (bytes && length > 0) d.bytes.assign(bytes, bytes + length);
+        unsigned char q = 0;
+        wrap.getResDQ(&q, i);
+        d.quality = q;
+        const DW_POINT* pts = nullptr;
+        wrap.getResPoints(&pts, i);
+        if (pts)
+            for (int k = 0; k < 4; ++k) d.points[k] = pts[k];
+        out.push_back(d);
+    }
+    return out;
+}
+
+void WritePgm(const Image& image, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P5\n%d %d\n255\n", image.width, image.height);
+    std::fwrite(image.pixels.data(), 1, image.pixels.size(), f);
+    std::fclose(f);
+}
+
+}  // namespace qvtest

@@ -1,0 +1,89 @@
+// Round-trip test support: render symbols with libzint into grey images, transform
+// them, and decode them through CDecoderWrap.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qvdecoder.h"
+
+namespace qvtest {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+
+    Image() = default;
+    Image(int w, int h, uint8_t fill = 255) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    uint8_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+struct RenderOptions {
+    int moduleSize = 3;     // pixels per module
+    int quietZone = 10;     // modules of white around the symbol
+    int barHeight = 30;     // modules, for 1D symbols (per row for stacked ones)
+    int option1 = -1;       // zint option_1 (error-correction level, ...)
+    int option2 = 0;        // zint option_2 (version, size, columns, ...)
+    int option3 = 0;        // zint option_3
+    int inputMode = 0;      // zint input_mode (DATA_MODE = 0, UNICODE_MODE, GS1_MODE, ...)
+    int eci = 0;
+    uint8_t dark = 0;
+    uint8_t light = 255;
+};
+
+struct Rendered {
+    Image image;
+    int modulesWide = 0;   // symbol size in modules, quiet zone excluded
+    int modulesHigh = 0;
+    // Symbol corners in pixels, quiet zone excluded: top-left, top-right, bottom-left, bottom-right.
+    Point corners[4];
+    std::vector<std::vector<uint8_t>> modules;  // module rows as zint encoded them (1 = dark)
+    std::string error;     // empty on success
+};
+
+// Renders data with a zint symbology (BARCODE_* constant). Data is taken as bytes.
+Rendered Render(int zintSymbology, const std::string& data, const RenderOptions& options = RenderOptions());
+
+// Geometric and photometric transforms. Rotations are about the centre, the canvas grows
+// to hold the whole image; new area is filled with background.
+Image Rotate(const Image& src, double degrees, uint8_t background = 255);
+Image Scale(const Image& src, double factor);
+// Maps the source's corners (TL, TR, BL, BR) to the given destination corners on a canvas.
+Image Warp(const Image& src, const Point dst[4], int outWidth, int outHeight, uint8_t background = 255);
+Image Blur(const Image& src, double sigma);
+Image AddNoise(const Image& src, double sigma, unsigned seed);
+Image AdjustContrast(const Image& src, double contrast, double brightness);
+Image Invert(const Image& src);
+Image Mirror(const Image& src);  // left-right
+void Place(Image& canvas, const Image& piece, int x, int y);
+
+// Maps a point of the source through Rotate's transform, for checking corners.
+Point RotatedPoint(const Image& src, double degrees, Point p);
+
+// Parameters equal to the library's initial settings.
+DW_DECODEPARAMS DefaultParams();
+
+struct Decoded {
+    uint32_t type = 0;
+    std::string text;
+    std::vector<uint8_t> bytes;
+    DW_POINT points[4] = {};
+    int quality = 0;
+};
+
+// Decodes a copy of the image (the library changes pixels in place) through CDecoderWrap.
+std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* params = nullptr, int* rc = nullptr,
+                                 const DW_RECT* region = nullptr);
+
+// Writes a binary PGM file, for looking at failures.
+void WritePgm(const Image& image, const std::string& path);
+
+}  // namespace qvtest
