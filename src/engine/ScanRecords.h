@@ -1,0 +1,54 @@
+// Records of sampled profiles and what is cut out of them: samples, transitions, edges,
+// dark-element widths, bars and spaces, index pairs and profile statistics.
+#pragma once
+
+#include <cstdint>
+
+// One sample of a profile and where it was taken.
+struct SCANPOINT {
+    unsigned char value = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// A transition: sub-pixel position, polarity (1 rising), grey values of its extrema.
+struct EDGEDESCR1 {
+    double position = 0;
+    unsigned char polarity = 0;
+    unsigned char high = 0;
+    unsigned char low = 0;
+};
+
+// An edge between an extremum pair: position, contrast score, polarity, strong flag.
+struct EDGEDESCR {
+    double position = 0;
+    double contrast = 0;
+    unsigned char polarity = 0;
+    unsigned char strong = 0;
+};
+
+// A dark element: its width and the position of its rising crossing.
+struct WIDTHPOINT1 {
+    double width = 0;
+    double position = 0;
+};
+
+// One bar or space: width to the next edge and position of its leading edge.
+struct STRIPDESCR {
+    double width = 0;
+    double start = 0;
+};
+
+// A dark element of one width list matched with one of another.
+struct PAIRDESCR {
+    uint32_t indexA = 0;
+    uint32_t indexB = 0;
+};
+
+// Statistics of a stretch of profile; an empty stretch has min 255, max 0.
+struct SEGMENTPARAMS {
+    int index = 0;
+    unsigned char min = 255;
+    unsigned char max = 0;
+    int activity = 0;
+};
