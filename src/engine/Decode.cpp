@@ -1,7 +1,17 @@
 // The engine's settings and the driver of one decode call.
 #include "Decode.h"
 
-CDecode::CDecode() {}
+#define QV_BUFFERS &scanBuffer, &scanBuffer2, &edgeBuffer, &byteBuffer, &byteBuffer2
+
+CDecode::CDecode()
+    : linearDecoder(QV_BUFFERS),
+      linearDecoder1(QV_BUFFERS),
+      pdf417Decoder(QV_BUFFERS),
+      dataMatrixDecoder(QV_BUFFERS),
+      qrDecoder(QV_BUFFERS),
+      aztecDecoder(QV_BUFFERS) {}
+
+#undef QV_BUFFERS
 
 CDecode::~CDecode() {}
 

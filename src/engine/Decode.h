@@ -10,6 +10,13 @@
 #include "GreyImage.h"
 #include "Result.h"
 #include "Settings.h"
+#include "ScanRecords.h"
+#include "LinearDecoder.h"
+#include "LinearDecoder1.h"
+#include "PDF417Decoder.h"
+#include "DataMatrixDecoder.h"
+#include "QRCodeDecoder.h"
+#include "AztecCodeDecoder.h"
 
 class CDecode {
 public:
@@ -31,4 +38,21 @@ public:
 
     DECODESETTINGS settings;
     GREYIMAGE image;
+    // Work buffers shared by all decoders; they only grow.
+    bdvector<SCANPOINT> scanBuffer;
+    bdvector<SCANPOINT> scanBuffer2;
+    bdvector<EDGEDESCR1> edgeBuffer;
+    bdvector<unsigned char> byteBuffer;
+    bdvector<unsigned char> byteBuffer2;
+    // The families, built in this order and destroyed in reverse.
+    CLinearDecoder linearDecoder;
+    CLinearDecoder1 linearDecoder1;
+    CPDF417Decoder pdf417Decoder;
+    CDataMatrixDecoder dataMatrixDecoder;
+    CQRCodeDecoder qrDecoder;
+    CAztecCodeDecoder aztecDecoder;
+
+private:
+    CDecode(const CDecode&) = delete;
+    CDecode& operator=(const CDecode&) = delete;
 };
