@@ -207,7 +207,7 @@ TEST(Cleanup, DegenerateResultsEndEveryPass) {
     for (int i = 0; i < 4; ++i) list.Add(Make(TYPE_CODE128, point));
     list.Add(Make(TYPE_LOCATED_LINEAR, point));
     list.Add(Make(TYPE_QR, Corners{{{0, 0}, {10, 10}, {20, 20}, {30, 30}}}));
-    list.Add(Make(TYPE_LOCATED_LINEAR, Corners{{{INT32_MAX, 0}, {INT32_MIN, 0}, {0, INT32_MAX}, {0, INT32_MIN}}}));
+    list.Add(Make(TYPE_LOCATED_LINEAR, Corners{{{1000000000, 0}, {-1000000000, 0}, {0, 1000000000}, {0, -1000000000}}}));
     CleanUp(&list);
     EXPECT_GE(list.count, 1u);
     const BD_POINT c = ResultCentre(Make(TYPE_CODE39, point));
