@@ -100,7 +100,8 @@ TEST(Bdvector, AssignmentReusesOrRetakesStorage) {
     EXPECT_EQ(small.count, 5u);
     EXPECT_EQ(small[4], 40);
 
-    small = small;  // self-assignment changes nothing
+    bdvector<int>& alias = small;
+    small = alias;  // self-assignment changes nothing
     EXPECT_EQ(small.count, 5u);
     EXPECT_EQ(small[4], 40);
 
