@@ -137,6 +137,11 @@ TEST(ContrastTransitions, Vectors) {
         {"last transition re-placed", {200, 200, 20, 20, 55, 55, 0, 0, 10, 10}, 30, 0, {2 - 80.0 / 180}, {0}},
         // The maximum after the dark run is below level - t: the falling candidate merges.
         {"level test", {200, 200, 0, 0, 60, 60, 0, 0, 200, 200}, -30, 200, {1.5, 7.5}, {0, 1}},
+        // The profile ends falling from a light run: its last sample closes the pair
+        // (a ray that ends inside a dark ring), with adaptive and fixed thresholds.
+        {"ends falling", {0, 0, 200, 200, 0}, 30, 0, {1.5, 3.5}, {1, 0}},
+        {"ends falling, fixed", {200, 0, 0, 200, 200, 0}, -30, 0, {0.5, 2.5, 4.5}, {0, 1, 0}},
+        {"ends rising", {200, 200, 0, 0, 200}, 30, 0, {1.5, 3.5}, {0, 1}},
     };
     for (const Case& c : cases) {
         auto d = Exact(c.data);
@@ -334,6 +339,8 @@ TEST(WidthPoints, Vectors) {
         {"too little contrast", {255, 255, 220, 220, 255, 255}, 50, 128, {}, {}},
         // The light after the bar is below level - minContrast: merged, then nothing.
         {"dim light", {255, 255, 0, 0, 60, 60, 0, 0, 0}, 50, 200, {7}, {8.5}},
+        // A bar of one sample at the very end: closed by the virtual sample after it.
+        {"one-sample bar at the end", {255, 255, 0, 0, 255, 255, 0}, 50, 128, {2, 1}, {3.5, 6.5}},
     };
     for (const Case& c : cases) {
         bdvector<SCANPOINT> p = Profile(c.data);
