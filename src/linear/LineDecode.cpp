@@ -268,7 +268,7 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
             // Other selections of weak edges, strongest pair first. Each round turns a
             // pair of weak edges strong, so the rounds are bounded by the edge count;
             // the time budget is tested too.
-            while (!TimeBudgetSpent()) {
+            while (!TimeBudgetExceeded()) {
                 if (!BuildStripsSelectEdges(&lineStrips, firstEdge, lastEdge, &lineEdges, false)) break;
                 if (lineStrips.count < 14) break;
                 decoded = DecodeStrips(result, &first, &last, &lineStrips, module);
@@ -303,7 +303,7 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
 
         // Retries: other thresholds, then the image's own threshold on two-level images.
         // Once the time budget is spent no further pass is made; the run is kept as it is.
-        const bool more = !TimeBudgetSpent();
+        const bool more = !TimeBudgetExceeded();
         if (more && !twoLevel && !fast && retries < 4) {
             t = kRetryThresholds[retries++];
             continue;

@@ -3,19 +3,12 @@
 // and the trial of the busiest segments of an accepted line.
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 
 #include "LinearDecoder.h"
 
 bool CLinearDecoder::LinearGateOpen() const {
     if (!results || !settings) return false;
     return CountLinearResults(results) < settings->maxLinearResults && !MaxResultsReached(results);
-}
-
-bool CLinearDecoder::TimeBudgetSpent() const {
-    if (!settings || settings->timeLimitMs == 0) return false;
-    int64_t elapsed = (ProcessorClock() - startClock) / 1000;
-    return elapsed > static_cast<int64_t>(settings->timeLimitMs);
 }
 
 void CLinearDecoder::ScanDirections() {
@@ -46,7 +39,7 @@ void CLinearDecoder::ScanLines(float angle) {
         if (step % 2 == 0) h = -h;
         int64_t index = static_cast<int64_t>(centre) + 12 * static_cast<int64_t>(h);
         if (index < 1 || index > lineCount - 1) return;
-        if (TimeBudgetSpent()) return;
+        if (TimeBudgetExceeded()) return;
 
         reference.line = static_cast<int>(index);
         if (!SetupScanLine(&scanLineDescr, -1, -1, true, 0, &reference)) return;

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "DecoderBase.h"
-#include "DecodeCode128.h"
+#include "SymbologyDecoder.h"
 
 class CLinearDecoder : public CDecoderBase {
 public:
@@ -51,8 +51,6 @@ public:
     // The 1D pass may go on: fewer 1D results than maxLinearResults and the overall
     // maximum not reached.
     bool LinearGateOpen() const;
-    // The time budget of the call is spent (never with timeLimitMs 0).
-    bool TimeBudgetSpent() const;
 
     // --- segment probe (SegmentProbe.cpp)
     bool ProbeSegment(BD_POINT* point, double* slope, double* inverseSlope, double* module, int start, int end,

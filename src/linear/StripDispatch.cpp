@@ -10,7 +10,7 @@ namespace {
 
 // Copies the read of the decoder that succeeded into the result.
 template <class D>
-void TakeRead(DECODERESULT* result, const D& decoder) {
+void TakeRead(DECODERESULT* result, D& decoder) {
     result->type = decoder.GetBarcodeType();
     result->data = decoder.message;
     result->text = decoder.text;
@@ -31,7 +31,7 @@ bool CLinearDecoder::DecodeStrips(DECODERESULT* result, unsigned* firstStrip, un
 
     // 1-5: decoders that measure their own modules.
     // 1 UPC-A (0x80), 2 EAN-13 (0x8), 3 EAN-8 (0x10): slots for the UPC/EAN decoders.
-    if (!taken && (mask & TYPE_CODE128) && code128.Decode(strips, &first, &last, everyOffset, 0, 0) == 0) {
+    if (!taken && (mask & TYPE_CODE128) && code128.Decode(*strips, first, last, everyOffset, 0, 0) == 0) {
         TakeRead(result, code128);
         taken = true;
     }
