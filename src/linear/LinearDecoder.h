@@ -19,7 +19,7 @@
 #pragma once
 
 #include "DecoderBase.h"
-#include "SymbologyDecoder.h"
+#include "Code128.h"
 
 class CLinearDecoder : public CDecoderBase {
 public:
