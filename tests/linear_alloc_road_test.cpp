@@ -11,6 +11,9 @@
 
 #include "Harness.h"
 
+// The replacements pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 std::atomic<long> gAllocations{0};
 std::atomic<bool> gCounting{false};

@@ -122,13 +122,15 @@ void InFrame(const Frame& f, const DW_POINT& p, double* u, double* v) {
 }
 
 // The result's corners: 0 and 2 at the start of the symbol, 1 and 3 at its end (within
-// two modules along the symbol), one of each pair towards each end of the bars, all of
-// them within the bars' height (plus the outline's step beyond the last line that still
-// showed the symbol).
+// two modules along the symbol), one of each pair towards each end of the bars. Across
+// the bars the outline reaches one step (up to 14 pixels) past the last line that still
+// showed the symbol, and its lines follow the probe's slope estimate, which is good to
+// about a degree, so on long symbols they drift over the bar ends: the tolerance across
+// is two modules, the step and 2.5 % of the length.
 std::string CheckCorners(const DW_POINT pts[4], const Point expected[4], int module) {
     Frame f = FrameOf(expected);
     const double alongTol = 2.0 * module + 1.5;
-    const double acrossTol = 2.0 * module + 14;
+    const double acrossTol = 2.0 * module + 14 + 0.025 * f.length;
     double u[4], v[4];
     for (int c = 0; c < 4; ++c) InFrame(f, pts[c], &u[c], &v[c]);
     char buf[256];
@@ -362,7 +364,9 @@ TEST(LinearScan, Code128LengthLimitsCountTheCheckCharacter) {
         p.code128MaxLength = c.maxLength;
         std::vector<Decoded> out = DecodeImage(r.image, &p);
         EXPECT_EQ(out.size(), c.found ? 1u : 0u) << c.minLength << ".." << c.maxLength;
-        if (!out.empty()) EXPECT_EQ(out[0].text, "ABCDE");
+        if (!out.empty()) {
+            EXPECT_EQ(out[0].text, "ABCDE");
+        }
     }
 }
 

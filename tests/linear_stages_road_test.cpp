@@ -10,6 +10,8 @@
 #include "Harness.h"
 #include "LinearDecoder.h"
 
+using namespace qvtest;
+
 namespace {
 
 class LinearStages : public ::testing::Test {
@@ -56,7 +58,7 @@ protected:
 };
 
 std::vector<unsigned char> StripeLine(int length, int period) {
-    std::vector<unsigned char> v(size_t(length));
+    std::vector<unsigned char> v(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i) v[size_t(i)] = (i % period) < period / 2 ? 20 : 230;
     return v;
 }
@@ -482,4 +484,60 @@ TEST_F(LinearStages, DispatchReadsCode128Strips) {
         EXPECT_FALSE(dec.DecodeStrips(&r, &first, &last, &s, 2));
         settings.typeMask = 0xBF;
     }
+}
+
+// A symbol with one character smeared grey is seen but not read: its place is kept for
+// the post-pass, inside the image. The next call drops it, also when that call's image is
+// too small to scan.
+TEST_F(LinearStages, FailedPointsBelongToOneCall) {
+    RenderOptions o;
+    o.moduleSize = 3;
+    o.barHeight = 30;
+    Rendered r = qvtest::Render(BARCODE_CODE128, "DAMAGED-SYMBOL-128", o);
+    const int W = 800, H = 300;
+    SetImage(W, H, 255);
+    for (int y = 0; y < r.image.height; ++y)
+        for (int x = 0; x < r.image.width; ++x) At(50 + x, 60 + y) = r.image.at(x, y);
+    const int x0 = 50 + int(r.corners[0].x) + 60 * 3;
+    for (int y = 0; y < H; ++y)
+        for (int x = x0; x < x0 + 33; ++x) At(x, y) = 128;
+
+    DECODECONTEXT ctx;
+    ctx.results = &results;
+    ctx.image = &image;
+    ctx.settings = &settings;
+    dec.Decode(&ctx);
+    EXPECT_EQ(results.count, 0u);
+    ASSERT_GT(dec.failedPoints.count, 0u);
+    for (const CLinearDecoder::FAILEDPOINT& f : dec.failedPoints) {
+        for (const BD_POINT& p : {f.probe, f.start, f.end}) {
+            EXPECT_GE(p.x, 0);
+            EXPECT_LT(p.x, W);
+            EXPECT_GE(p.y, 0);
+            EXPECT_LT(p.y, H);
+        }
+        EXPECT_LT(f.start.x, f.end.x);
+        EXPECT_GT(f.narrowWidth, 1.5);
+    }
+    DECODERESULT row;
+    row.type = 0x2000;
+    dec.stackedRows.Add(row);
+    dec.expandedStackedRows.Add(row);
+
+    // A small image: no scan, and nothing left of the previous one.
+    SetImage(59, 25, 255);
+    dec.Decode(&ctx);
+    EXPECT_EQ(dec.failedPoints.count, 0u);
+    EXPECT_EQ(dec.stackedRows.count, 0u);
+    EXPECT_EQ(dec.expandedStackedRows.count, 0u);
+
+    // With fast effort nothing is kept at all.
+    SetImage(W, H, 255);
+    for (int y = 0; y < r.image.height; ++y)
+        for (int x = 0; x < r.image.width; ++x) At(50 + x, 60 + y) = r.image.at(x, y);
+    for (int y = 0; y < H; ++y)
+        for (int x = x0; x < x0 + 33; ++x) At(x, y) = 128;
+    settings.linearEffort = 1;
+    dec.Decode(&ctx);
+    EXPECT_EQ(dec.failedPoints.count, 0u);
 }

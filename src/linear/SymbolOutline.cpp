@@ -4,6 +4,7 @@
 // compare dark-element widths, grey images count strong edges.
 #include <cmath>
 
+#include "Edges.h"
 #include "LinearDecoder.h"
 
 namespace {
