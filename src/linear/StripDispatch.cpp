@@ -37,7 +37,10 @@ bool CLinearDecoder::DecodeStrips(DECODERESULT* result, unsigned* firstStrip, un
     }
     // 5 Code 93 (0x400).
 
-    if (!taken) {
+    // The decoders that read the narrow/wide estimates: Code 39, UPC-E, the 2 of 5 family,
+    // the DataBar family, Codabar and Code 11.
+    const uint32_t estimateUsers = 0xFB66;
+    if (!taken && (mask & estimateUsers)) {
         // The narrow/wide limits for the decoders from here on, estimated once.
         double barThreshold = 0, spaceThreshold = 0;
         if (count >= 36) {
