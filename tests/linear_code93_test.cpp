@@ -110,6 +110,50 @@ TEST(Code93, WrongCheckCharacterIsRefused) {
     EXPECT_EQ(Decode(qvtest::ToStrips(badC)).rc, 1);
 }
 
+// Symbol patterns by value (bar first, 9 modules), for symbols libzint would not write.
+const char* const kPatterns[48] = {
+    "131112", "111213", "111312", "111411", "121113", "121212", "121311", "111114", "131211", "141111",
+    "211113", "211212", "211311", "221112", "221211", "231111", "112113", "112212", "112311", "122112",
+    "132111", "111123", "111222", "111321", "121122", "131121", "212112", "212211", "211122", "211221",
+    "221121", "222111", "112122", "112221", "122121", "123111", "121131", "311112", "311211", "321111",
+    "112131", "113121", "211131", "121221", "312111", "311121", "122211", "111141",
+};
+
+// Runs of a symbol of the given data values with their C and K, start and stop.
+std::vector<int> SymbolRuns(std::vector<int> values) {
+    for (int weights : {20, 15}) {
+        int sum = 0;
+        for (size_t i = 0; i < values.size(); ++i) sum += int((values.size() - 1 - i) % weights + 1) * values[i];
+        values.push_back(sum % 47);
+    }
+    std::string digits = kPatterns[47];
+    for (int v : values) digits += kPatterns[v];
+    digits += kPatterns[47];
+    digits += "1";
+    return qvtest::RunsFromDigits(digits);
+}
+
+TEST(Code93, ShiftRulesOnCraftedValues) {
+    struct Case { std::vector<int> values; std::string message; };
+    const Case cases[] = {
+        {{46, 10}, "a"},                      // (+) A
+        {{44, 30}, std::string(1, '\0')},     // (%) U
+        {{45, 13, 1}, "1"},                   // (/) D is not a pair: nothing
+        {{45, 10, 43, 26}, "!\x11"},          // (/) A, ($) Q
+        {{1, 46}, "1+"},                      // (+) as the last data character
+        {{44, 23, 2}, "\x5e" "2"},            // (%) N
+    };
+    for (const Case& c : cases) {
+        for (int reversed = 0; reversed < 2; ++reversed) {
+            WidthOptions options;
+            options.reversed = reversed != 0;
+            Read r = Decode(qvtest::ToStrips(SymbolRuns(c.values), options));
+            ASSERT_EQ(r.rc, 0) << c.message;
+            EXPECT_EQ(r.message, c.message);
+        }
+    }
+}
+
 TEST(Code93, ShiftCharacters) {
     // libzint writes lower case as (+) letter, NUL as (%) U, DEL as (%) T ...
     Read r = Decode(qvtest::ToStrips(Runs(std::string("a\0\x7f", 3))));
