@@ -221,6 +221,7 @@ TEST(ReedSolomonRandom, CorrectsUpToHalfTheChecksInEveryField) {
 TEST(ReedSolomonRandom, PastHalfTheChecksRefusesOrLandsOnACodeword) {
     CReedSolomon rs;
     std::mt19937 rng(77);
+    int certain = 0, accepted = 0;
     for (const Field& f : kFields) {
         const int n = (1 << f.bits) - 1;
         for (int trial = 0; trial < 60; ++trial) {
@@ -246,6 +247,7 @@ TEST(ReedSolomonRandom, PastHalfTheChecksRefusesOrLandsOnACodeword) {
             if (nroots % 2 == 1 && errors == t + 1) {
                 // No codeword lies within t of the block: a refusal is certain.
                 ASSERT_EQ(r, -1);
+                ++certain;
             }
             if (r < 0) {
                 ASSERT_EQ(received, before);  // a refused block is left as it was
@@ -259,8 +261,11 @@ TEST(ReedSolomonRandom, PastHalfTheChecksRefusesOrLandsOnACodeword) {
             for (int i = 0; i < len; ++i) distance += d[i] != before[i];
             for (int i = 0; i < nroots; ++i) distance += c[i] != before[len + i];
             ASSERT_EQ(distance, r);
+            ++accepted;
         }
     }
+    EXPECT_GT(certain, 30);
+    (void)accepted;
 }
 
 TEST(ReedSolomonRandom, OtherRootSteps) {

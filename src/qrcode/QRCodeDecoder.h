@@ -1,7 +1,91 @@
-// The QR Code and Micro QR family.
+// CQRCodeDecoder: the QR Code and Micro QR family.
+//
+// Where its stages live:
+//   QRCodeDecoder.cpp   construction, the search driver, located symbols and their results
+//   QRFinder.cpp        finder pattern search along rows, thresholds, finder verification
+//   QRTriples.cpp       second and third finder by rays, candidate merge and triples
+//   QRGeometry.cpp      finder order, symbol lines, fourth corner, version estimate and information
+//   QRGrid.cpp          alignment patterns and the sampling grid
+//   QRSampling.cpp      module sampling through the grid
+//   QRFormat.cpp        format information, masks, function patterns, mirrored reading
+//   QRCodewords.cpp     decoding attempt, codeword placement, blocks, error correction, quality
+//   QRSegments.cpp      data segments, the message and the result text
+//   MicroQR.cpp         Micro QR M1-M4
+//   QRTables.h/.cpp     symbol parameters, block table, format codes, alignment coordinates
 #pragma once
 
+#include "BitArray.h"
 #include "DecoderBase.h"
+
+// One finder pattern.
+struct QRCODE_FP_DESCR {
+    bdvector<BD_RPOINT> corners;   // outer outline; corner 0 opposite 3, 1 opposite 2
+    BD_RPOINT gridPoint;           // image position of the grid point the finder stands for
+    double moduleSize = 0;
+    double moduleSizeH = 0;        // along the symbol's rows
+    double moduleSizeV = 0;        // along the symbol's columns
+    BD_RPOINT centre;
+    double threshold = 0;
+    unsigned char midLevel = 0;
+    double fitScore = 0;           // lower is better
+    unsigned char polarity = 0;
+    unsigned char live = 0;        // working flag of the candidate merge
+
+    // Copies every field but the working flag.
+    void Assign(const QRCODE_FP_DESCR& other) {
+        if (this == &other) return;
+        unsigned char keep = live;
+        *this = other;
+        live = keep;
+    }
+};
+
+// One point of the sampling grid: an alignment pattern centre or a finder's grid point.
+struct QRCODE_AP_DESCR {
+    BD_RPOINT position;
+    int column = 0;                // module column in the symbol
+    int row = 0;                   // module row
+    double moduleSizeH = 0;
+    double moduleSizeV = 0;
+    unsigned char level = 0;       // grey threshold near the point
+    unsigned char found = 0;
+};
+
+// The block structure of one version and level.
+struct BLOCKLAYOUT {
+    int shortBlocks = 0;           // blocks in group 1
+    int shortDataCodewords = 0;    // data codewords per group-1 block
+    int ecPerBlock = 0;
+    int longBlocks = 0;            // blocks in group 2
+    int longDataCodewords = 0;     // shortDataCodewords + 1, or 0 without group 2
+};
+
+// Position of the codeword placement walk in the module matrix.
+struct QRWALKSTATE {
+    int column = 0;
+    int row = 0;
+    bool upward = true;            // direction of the current column pair
+    bool rightColumn = true;       // at the right column of the pair
+};
+
+// Segment kinds named by the mode indicators.
+enum : int {
+    QRSEG_TERMINATOR = 0,
+    QRSEG_NUMERIC,
+    QRSEG_ALPHANUMERIC,
+    QRSEG_STRUCTURED_APPEND,
+    QRSEG_BYTE,
+    QRSEG_FNC1_FIRST,
+    QRSEG_ECI,
+    QRSEG_KANJI,
+    QRSEG_FNC1_SECOND,
+};
+
+// A stretch [start, end) of the message written by an alphanumeric segment.
+struct QRSPAN {
+    uint32_t start = 0;
+    uint32_t end = 0;
+};
 
 class CQRCodeDecoder : public CDecoderBase {
 public:
@@ -11,4 +95,97 @@ public:
 
     int Decode(DECODECONTEXT* context) override;
     int GetStatus() override { return 0; }
+
+    // A walker moves to the next data module of the placement; false when the walk has
+    // left the matrix.
+    typedef bool (CQRCodeDecoder::*DataModuleWalker)(QRWALKSTATE& state) const;
+
+    // --- QRSampling.cpp: module sampling through the grid (variant 0, 1, 2: threshold as
+    // measured, raised by 1.2, lowered by 0.8).
+    bool SampleModules(int variant);
+
+    // --- QRFormat.cpp: format information, masks, function patterns.
+    bool ReadFormatInfo();
+    bool ReadFormatCopy1(int& mask, int& level, int& distance) const;
+    bool ReadFormatCopy2(int& mask, int& level, int& distance) const;
+    // Best match of 15 read bits in a table of 32 codes (lowest index on ties), accepted
+    // within a Hamming distance of 3.
+    static bool MatchFormatCode(int& index, unsigned bits, const unsigned short* codes, int* distance);
+    void RemoveMask();
+    void ApplyMask(int condition);
+    static bool MaskCondition(int condition, int row, int column);
+    void MarkFunctionPatterns();
+    void TransposeModules();
+
+    // --- QRCodewords.cpp: the decoding attempt, codewords, blocks, error correction.
+    bool DecodeAttempt(int variant, bool mirrored) {
+        SampleModules(variant);
+        return DecodeSampledModules(mirrored);
+    }
+    // Steps of an attempt after sampling: mirrored reading, format, mask, codewords,
+    // blocks, correction and segments of the matrix in `modules`.
+    bool DecodeSampledModules(bool mirrored);
+    bool ReadCodewords(DataModuleWalker walker);
+    bool NextDataModule(QRWALKSTATE& state) const;
+    bool NextMicroDataModule(QRWALKSTATE& state) const;
+    void GetBlockLayout(BLOCKLAYOUT& layout) const;
+    void DeinterleaveBlocks();
+    bool CorrectErrors();
+    void FillDataBits();
+
+    // --- QRSegments.cpp: data segments and the result text.
+    bool DecodeSegments();
+    bool ReadMode(int& kind, uint32_t position) const;
+    bool DecodeNumeric(uint32_t& position);
+    bool DecodeAlphanumeric(uint32_t& position);
+    bool DecodeByte(uint32_t& position);
+    bool DecodeKanji(uint32_t& position);
+    bool DecodeEci(uint32_t& position);
+    static unsigned char AlphanumericChar(unsigned value);
+    void ApplyFnc1();
+    void AddSymbologyId(bdstring& text) const;
+    int CharacterCountBits(int kind) const;
+    uint32_t DataBitCount() const;
+
+    // --- Members, in this order after the CDecoderBase part.
+    bdvector<EDGEDESCR> edges;                  // ray edge list (QRTriples.cpp)
+    // `transform` (CPerspectiveTransform) follows here once the toolkit provides it.
+    unsigned char version = 0;                  // 1-40; 41-44 for Micro QR M1-M4
+    int symbolSize = 0;                         // N
+    int totalCodewords = 0;
+    int remainderBits = 0;
+    int ecCodewords[4] = {0, 0, 0, 0};          // L, M, Q, H
+    bdvector<unsigned char> modules;            // N x N, module (c, r) at r N + c; bit 7 marks function modules
+    int ecLevel = 0;                            // 0 L, 1 M, 2 Q, 3 H
+    unsigned char maskPattern = 0;
+    unsigned char gridStep = 0;
+    unsigned char gridCount = 0;                // grid points per side
+    bdvector<unsigned char> codewords;
+    BLOCKLAYOUT blockLayout;
+    unsigned char microDone = 0;
+    QRCODE_FP_DESCR finder1;                    // corner finder (top left when upright)
+    QRCODE_FP_DESCR finder2;                    // bottom left
+    QRCODE_FP_DESCR finder3;                    // top right
+    double meanModule = 0;
+    BD_RPOINT fourthCorner;
+    bdvector<QRCODE_AP_DESCR> grid;             // gridCount x gridCount, entry (k, l) at l n + k
+    LINEGENERALDESCR rowLine;
+    LINEGENERALDESCR columnLine;
+    double columnDistance = 0;
+    double rowDistance = 0;
+    unsigned char rowLineInward = 0;
+    unsigned char columnLineInward = 0;
+    unsigned char decodeQuality = 0;
+    CBitArray dataBits;                         // corrected data codewords, first bit most significant
+    bdvector<unsigned char> message;
+    unsigned char fnc1Mode = 0;                 // 0 none, 1 first position, 2 second position
+    unsigned char eciSeen = 0;
+    unsigned char sampleLevel = 0;
+    double contrastThreshold = 0;
+    int midLevel = 0;
+    SEGMENTPARAMS rowRange;
+    unsigned char finderPolarity = 0;
+    bdvector<QRCODE_FP_DESCR> candidates;
+    bdvector<QRCODE_AP_DESCR> alignCandidates;
+    bdvector<QRSPAN> alphanumericSpans;         // message stretches open to the FNC1 "%" rewriting
 };
