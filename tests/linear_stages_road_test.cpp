@@ -541,3 +541,61 @@ TEST_F(LinearStages, FailedPointsBelongToOneCall) {
     dec.Decode(&ctx);
     EXPECT_EQ(dec.failedPoints.count, 0u);
 }
+
+// The retries with other thresholds and the alternative edge selections ask the time
+// budget themselves, so one crafted line cannot run on past it.
+TEST_F(LinearStages, RetriesOnOneLineAskTheTimeBudget) {
+    const int W = 1200, H = 60;
+    SetImage(W, H, 220);
+    // Random bars: a bar pattern that no decoder reads, blurred, so that weak edges abound.
+    unsigned state = 12345;
+    int x = 40;
+    bool dark = true;
+    while (x < W - 40) {
+        state = state * 1103515245u + 12345u;
+        int w = 1 + int((state >> 16) % 7);
+        for (int i = 0; i < w && x < W - 40; ++i, ++x)
+            for (int y = 0; y < H; ++y) At(x, y) = dark ? 40 : 220;
+        dark = !dark;
+    }
+    std::vector<unsigned char> blurred = pixels;
+    for (int y = 0; y < H; ++y)
+        for (int xx = 1; xx + 1 < W; ++xx)
+            blurred[size_t(y) * W + size_t(xx)] =
+                (unsigned char)((pixels[size_t(y) * W + size_t(xx) - 1] + 2 * pixels[size_t(y) * W + size_t(xx)] +
+                                 pixels[size_t(y) * W + size_t(xx) + 1]) / 4 + ((xx * 7 + y * 13) % 9) - 4);
+    pixels = blurred;
+
+    long reads = 0;
+    int64_t now = 0;
+    QV_CLOCKSEAM seam = [&] {
+        ++reads;
+        return now;
+    };
+    DECODECONTEXT ctx;
+    ctx.results = &results;
+    ctx.image = &image;
+    ctx.settings = &settings;
+    ctx.clock = &seam;
+    dec.CDecoderBase::Decode(&ctx);
+    settings.timeLimitMs = 1000;
+    settings.linearEffort = 2;
+
+    SEGMENTPARAMS segment;
+    segment.min = 40;
+    segment.max = 220;
+    BD_POINT P{W / 2, H / 2};
+    DECODERESULT r;
+    // The clock never runs out: the line is tried with every threshold and selection,
+    // and each of those passes asks the budget.
+    EXPECT_FALSE(dec.DecodeAlongLine(&P, &segment, &r, false, 0.0, 1e30, 2.0, 12));
+    const long unlimitedReads = reads;
+    EXPECT_GE(unlimitedReads, 5);
+
+    // The budget is spent from the first question on: the line ends at once.
+    reads = 0;
+    now = 2000000;
+    EXPECT_FALSE(dec.DecodeAlongLine(&P, &segment, &r, false, 0.0, 1e30, 2.0, 12));
+    EXPECT_LE(reads, 2);
+    EXPECT_LT(reads, unlimitedReads);
+}
