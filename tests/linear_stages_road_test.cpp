@@ -599,3 +599,77 @@ TEST_F(LinearStages, RetriesOnOneLineAskTheTimeBudget) {
     EXPECT_LE(reads, 2);
     EXPECT_LT(reads, unlimitedReads);
 }
+
+namespace {
+
+// Paints a Code 128 symbol's module row into rows [top, bottom) from column left.
+int PaintSymbol(std::vector<unsigned char>& px, int W, const char* text, int left, int top, int bottom, int module) {
+    RenderOptions o;
+    Rendered r = qvtest::Render(BARCODE_CODE128, text, o);
+    const std::vector<uint8_t>& row = r.modules[0];
+    for (int y = top; y < bottom; ++y)
+        for (size_t c = 0; c < row.size(); ++c)
+            if (row[c])
+                for (int k = 0; k < module; ++k) px[size_t(y) * size_t(W) + size_t(left) + c * size_t(module) + size_t(k)] = 0;
+    return int(row.size()) * module;
+}
+
+}  // namespace
+
+// Bars that end 20 pixels beyond the decoded line on one side: the lines 7 and 14 pixels
+// out still show the symbol, the one at 21 does not; the corners lie 5 pixels beyond the
+// last line that did. On the other side the bars reach 28 pixels: lines at 7..28 match.
+TEST_F(LinearStages, OutlineByWidthsStepsSevenPixelsAndAddsFive) {
+    const int W = 500, H = 100;
+    SetImage(W, H, 255, 0);
+    const int width = PaintSymbol(pixels, W, "OUTLINE", 40, 12, 60, 2);
+    BD_POINT start{40, 40}, end{40 + width - 1, 40};
+    DECODERESULT r;
+    r.type = 0x1;
+    r.direction = 1;
+    ASSERT_TRUE(dec.GrowSymbolByWidths(&r, &start, &end, false, 60));
+    EXPECT_EQ(r.points[0].y, 40 + 14 + 5);
+    EXPECT_EQ(r.points[1].y, 40 + 14 + 5);
+    EXPECT_EQ(r.points[2].y, 40 - 28 - 5);
+    EXPECT_EQ(r.points[3].y, 40 - 28 - 5);
+    EXPECT_EQ(r.points[0].x, start.x);
+    EXPECT_EQ(r.points[1].x, end.x);
+    // Read from its far end: corner 0 is the far end.
+    r.direction = 0;
+    ASSERT_TRUE(dec.GrowSymbolByWidths(&r, &start, &end, false, 60));
+    EXPECT_EQ(r.points[0].x, end.x);
+    EXPECT_EQ(r.points[1].x, start.x);
+    // Too few dark elements on the decoded line: the decode fails.
+    BD_POINT nearStart{40, 40}, nearEnd{60, 40};
+    EXPECT_FALSE(dec.GrowSymbolByWidths(&r, &nearStart, &nearEnd, false, 60));
+}
+
+// Two symbols on one row: a point in the gap between them reads the right-hand symbol,
+// which does not contain the point, so the read is refused.
+TEST_F(LinearStages, ADecodedNeighbourThatDoesNotHoldThePointIsRefused) {
+    const int W = 900, H = 80;
+    SetImage(W, H, 255, 0);
+    const int a = PaintSymbol(pixels, W, "LEFT", 30, 10, 70, 2);
+    const int bLeft = 30 + a + 40;
+    const int b = PaintSymbol(pixels, W, "RIGHT", bLeft, 10, 70, 2);
+    SEGMENTPARAMS segment;
+    segment.min = 0;
+    segment.max = 255;
+    DECODERESULT r;
+    BD_POINT inB{bLeft + b / 2, 40};
+    ASSERT_TRUE(dec.DecodeAlongLine(&inB, &segment, &r, false, 0.0, 1e30, 2.0, 20));
+    EXPECT_EQ(std::string(r.text.data, r.text.count), "RIGHT");
+    BD_POINT inA{30 + a / 2, 40};
+    ASSERT_TRUE(dec.DecodeAlongLine(&inA, &segment, &r, false, 0.0, 1e30, 2.0, 20));
+    EXPECT_EQ(std::string(r.text.data, r.text.count), "LEFT");
+    dec.failedPoints.count = 0;
+    BD_POINT gap{30 + a + 20, 40};
+    EXPECT_FALSE(dec.DecodeAlongLine(&gap, &segment, &r, false, 0.0, 1e30, 2.0, 20));
+    EXPECT_EQ(dec.failedPoints.count, 1u);  // a run of bars was seen: kept for the post-pass
+    dec.failedPoints.count = 0;
+    // A line that crosses fewer than 39 pixels of the image fails at once.
+    SetImage(W, 30, 255, 0);
+    BD_POINT corner{5, 5};
+    EXPECT_FALSE(dec.DecodeAlongLine(&corner, &segment, &r, false, 1e6, 1e-6, 2.0, 20));
+    EXPECT_EQ(dec.failedPoints.count, 0u);
+}
