@@ -22,8 +22,10 @@ int CLinearDecoder::Decode(DECODECONTEXT* context) {
     if (!image || !settings || !results || !image->data) return 0;
     if (image->width < 60 || image->height < 25) return 0;
 
-    code128.settings = settings;
-    // The other symbology decoders get the settings here as they land, in member order.
+    CSymbologyDecoderBase* const decoders[] = {&code39, &code93, &code128, &codabar, &code11, &upca,
+                                               &upce, &ean13, &ean8, &interleaved25, &industrial25, &iata25};
+    for (CSymbologyDecoderBase* d : decoders) d->settings = settings;
+    // The DataBar decoders get the settings here as they land, in member order.
 
     ScanDirections();
     return 0;
