@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 // A growable array: data pointer, capacity, count and one spare element. Appending
@@ -23,14 +24,13 @@ public:
     bdvector& operator=(const bdvector& other) {
         if (this == &other) return *this;
         if (capacity < other.count) {
+            // The new array is taken before the old one is freed, so a failed
+            // allocation leaves this vector as it was.
+            T* fresh = new T[other.count];
             delete[] data;
-            data = nullptr;
-            capacity = 0;
+            data = fresh;
+            capacity = other.count;
             count = 0;
-            if (other.count) {
-                data = new T[other.count];
-                capacity = other.count;
-            }
         }
         for (uint32_t i = 0; i < other.count; ++i) data[i] = other.data[i];
         count = other.count;
@@ -71,11 +71,7 @@ public:
     // Makes room for n slots keeping the first count elements.
     void ReserveKeep(uint32_t n) {
         if (capacity >= n) return;
-        T* grown = new T[n];
-        for (uint32_t i = 0; i < count; ++i) grown[i] = std::move(data[i]);
-        delete[] data;
-        data = grown;
-        capacity = n;
+        Replace(n);
     }
 
     void Clear() {
@@ -103,12 +99,23 @@ public:
 
 private:
     void Grow() {
-        uint32_t newCapacity = capacity ? capacity * 2 : 1;
-        T* grown = new T[newCapacity];
-        for (uint32_t i = 0; i < count; ++i) grown[i] = data[i];
+        if (capacity > UINT32_MAX / 2) throw std::bad_alloc();
+        Replace(capacity ? capacity * 2 : 1);
+    }
+
+    // Moves the contents into a new array of n slots. When taking the array or copying an
+    // element fails, the vector is left as it was and nothing leaks.
+    void Replace(uint32_t n) {
+        T* grown = new T[n];
+        try {
+            for (uint32_t i = 0; i < count; ++i) grown[i] = data[i];
+        } catch (...) {
+            delete[] grown;
+            throw;
+        }
         delete[] data;
         data = grown;
-        capacity = newCapacity;
+        capacity = n;
     }
 };
 
@@ -134,8 +141,8 @@ public:
     // The NUL-terminated copy of the text; the buffer is reused while it is large enough.
     const char* Terminated() {
         if (cacheSize <= count) {
-            delete[] cache;
-            cache = new char[count + 1];
+            ReleaseCache();  // before taking the new buffer, so a failure leaves no stale pointer
+            cache = new char[size_t(count) + 1];
             cacheSize = count + 1;
         }
         if (count) std::memcpy(cache, data, count);

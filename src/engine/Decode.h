@@ -3,7 +3,9 @@
 //
 // Where its stages live:
 //   Intake.cpp   DecodeGrey, DecodeBuffer, CropToRect (raw and PGM entries, region)
-//   Decode.cpp   SetParams and RunDecoders, the driver of one call
+//   Decode.cpp   SetParams and RunDecoders, the driver of one call, the result limit
+//   Filters.cpp  ApplyFilters, MedianFilter, GaussianFilter (pre-filters, in place)
+//   Classify.cpp ClassifyImage, DiagonalHistogram, AssessHistogram (two-level or grey)
 #pragma once
 
 #include "Containers.h"
@@ -35,6 +37,21 @@ public:
 
     // The decoder driver. Never fails.
     int RunDecoders(GREYIMAGE& workImage, bdvector<DECODERESULT>& results, const DW_RECT* region);
+    // The decoded results (located-only reports excluded) reach maxResults.
+    bool MaxResultsReached(const bdvector<DECODERESULT>& results) const;
+
+    // Pre-filters: the settings' filter codes in list order (1 median, 2 Gaussian).
+    void ApplyFilters(GREYIMAGE& workImage);
+    void MedianFilter(GREYIMAGE& workImage);
+    void GaussianFilter(GREYIMAGE& workImage, double sigma);
+
+    // Sets kind and threshold of the image: two-level (0, 127) or grey (3, 0).
+    void ClassifyImage(GREYIMAGE& workImage);
+    // Samples diagonal 0 or 1 into byteBuffer and bins it in 26 bins of 10 grey values;
+    // true when every sample is 0 or 255.
+    bool DiagonalHistogram(unsigned histogram[26], const GREYIMAGE& workImage, int which);
+    static void AssessHistogram(const unsigned histogram[26], unsigned sampleCount, int* kind,
+                                unsigned char* threshold);
 
     DECODESETTINGS settings;
     GREYIMAGE image;
@@ -52,7 +69,18 @@ public:
     CQRCodeDecoder qrDecoder;
     CAztecCodeDecoder aztecDecoder;
 
+#ifdef QV_TEST_SEAMS
+    // Test builds only: replacements for the processor clock, for the families the driver
+    // calls (1D, PDF417, Data Matrix, QR Code, Aztec; null keeps the real one) and for
+    // the 1D post-pass.
+    QV_CLOCKSEAM testClock;
+    CDecoderBase* testFamilies[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    std::function<void()> testPostPass;
+#endif
+
 private:
+    int64_t ClockNow() const;
+
     CDecode(const CDecode&) = delete;
     CDecode& operator=(const CDecode&) = delete;
 };

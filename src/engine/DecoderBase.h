@@ -3,10 +3,16 @@
 // and the scan state of the sampling toolkit.
 //
 // Where its stages live:
-//   DecoderBase.cpp   construction, result counting and limits, removal, located-only handling, quality
+//   DecoderBase.cpp   construction, result counting and limits, removal, located-only
+//                     handling, the shared quality rule, MovePixelBeyond, the time budget
+//   Erase.cpp         painting quadrilaterals white, offsets across a slope
+//   Sampling.cpp      scan lines, segment, ray and single-position samplers, image bounds
 #pragma once
 
 #include <cstdint>
+#ifdef QV_TEST_SEAMS
+#include <functional>
+#endif
 
 #include "Containers.h"
 #include "Geometry.h"
@@ -16,13 +22,50 @@
 #include "ScanRecords.h"
 #include "Settings.h"
 
+#ifdef QV_TEST_SEAMS
+// Test builds only: a replacement for the processor clock, in microseconds.
+typedef std::function<int64_t()> QV_CLOCKSEAM;
+#endif
+
 // What the driver hands to each family for one call.
 struct DECODECONTEXT {
     bdvector<DECODERESULT>* results = nullptr;
     GREYIMAGE* image = nullptr;
     DECODESETTINGS* settings = nullptr;
     int64_t startClock = 0;
+#ifdef QV_TEST_SEAMS
+    const QV_CLOCKSEAM* clock = nullptr;
+#endif
 };
+
+// ---- Sampling.cpp: a straight image row or column used as a 1D scan line.
+struct SCANLINEDESCR {
+    const GREYIMAGE* image = nullptr;
+    int line = -1;                   // row or column index; -1 while unset
+    unsigned char isRow = 1;
+    int first = 0;                   // inclusive range along the line
+    int last = 0;
+    const unsigned char* pixels = nullptr;  // values first..last (into the image, or columnCopy)
+    bdvector<unsigned char> columnCopy;
+};
+
+// The processor clock of the process in microseconds.
+int64_t ProcessorClockMicros();
+
+// ---- DecoderBase.cpp: counting rules behind every result limit.
+// Results that are not located-only reports.
+unsigned CountDecodedResults(const bdvector<DECODERESULT>* results);
+// Decoded results of one family.
+unsigned CountLinearResults(const bdvector<DECODERESULT>* results);
+unsigned CountPDF417Results(const bdvector<DECODERESULT>* results);
+unsigned CountDataMatrixResults(const bdvector<DECODERESULT>* results);
+unsigned CountQRResults(const bdvector<DECODERESULT>* results);
+unsigned CountAztecResults(const bdvector<DECODERESULT>* results);
+// Removes result index: later results move one place down, the last slot keeps a stale copy.
+void EraseResult(bdvector<DECODERESULT>* results, uint32_t index);
+// The decode quality shared by Data Matrix, QR Code and Aztec from the codewords n,
+// error-correction codewords c and corrections t; 0..100.
+unsigned char SharedDecodeQuality(int n, int c, int t);
 
 class CDecoderBase {
 public:
@@ -56,5 +99,89 @@ public:
 private:
     CDecoderBase(const CDecoderBase&) = delete;
     CDecoderBase& operator=(const CDecoderBase&) = delete;
+#ifdef QV_TEST_SEAMS
+    const QV_CLOCKSEAM* clockSeam = nullptr;
+#endif
+
+public:
+
+    // ---- DecoderBase.cpp: limits, removal, located-only reports, time budget.
+    // True when maxResults is set and the decoded results reach it.
+    bool MaxResultsReached(const bdvector<DECODERESULT>* list) const;
+    // True when a family with familyCount decoded results and maximum familyMax must stop
+    // searching: its own maximum is reached (0 switches it off) or the overall one is.
+    bool FamilyLimitReached(unsigned familyCount, unsigned familyMax) const;
+    // Sum of the maxima of the enabled families, saturating at the largest unsigned.
+    unsigned ExpectedResultCount() const;
+    // Paints white the quadrilateral of every result of exactly this type.
+    void EraseQuadsOfType(uint32_t type);
+    // Removes the results of exactly this type centred inside another result.
+    void RemoveCentredInOthers(uint32_t type);
+    static bool IsPixelInAnyResult(const bdvector<DECODERESULT>* list, BD_POINT p);
+    static bool IsPointInResultOfType(const bdvector<DECODERESULT>* list, BD_RPOINT p, uint32_t typeMask);
+    // Moves P d pixels along the line QP beyond P, away from Q, clamped into the image.
+    void MovePixelBeyond(BD_POINT* p, BD_POINT q, int d) const;
+    // The time budget: true when timeLimitMs is set and more processor time than that
+    // has passed since the start of the call. Every family's search loops ask this.
+    bool TimeBudgetExceeded() const;
+    // The processor clock in microseconds (the test clock in test builds when set).
+    int64_t ClockNow() const;
+
+    // ---- Erase.cpp: painting and offsets across a slope.
+    void EraseQuad(const BD_POINT quad[4]);
+    // Paints exactly the pixels inside the quadrilateral (outline 0, 2, 3, 1) with 255,
+    // clipped to the image. The slope is accepted for callers and not needed.
+    void FillQuadWhite(const BD_POINT quad[4], double slope);
+    bool OffsetPixelAcrossSlope(BD_POINT* out, BD_POINT p, int dist, double k) const;
+    bool OffsetPixelByRealAcrossSlope(BD_POINT* out, BD_POINT p, double k, double dist) const;
+    bool OffsetPointAcrossSlopeToPixel(BD_POINT* out, BD_RPOINT p, double k, double dist) const;
+    bool OffsetPointAcrossSlope(BD_RPOINT* out, BD_RPOINT p, double k, double dist) const;
+
+    // ---- Sampling.cpp: image bounds.
+    bool IsPixelInImage(const BD_POINT* p) const;
+    bool IsXYInImage(int x, int y) const;
+    bool IsPointInImage(double x, double y) const;
+    bool IsPointInImageRounded(const BD_RPOINT* p) const;
+    void ClampPixelToImage(BD_POINT* p) const;
+    void ClampPointToImage(BD_RPOINT* p) const;
+    void ClampXToImage(int* v) const;
+    void ClampYToImage(int* v) const;
+
+    // ---- Sampling.cpp: scan lines.
+    // One full row (scanAngle 0 or 180) or column (90) into scanBuffer; negative line
+    // indexes lie on the other side of the centre.
+    void SampleScanLine(int lineIndex, unsigned spacing, unsigned offset = 0);
+    bool SetupScanLine(SCANLINEDESCR* out, int first, int last, bool positive, unsigned distance,
+                       const SCANLINEDESCR* ref);
+    bool SampleOffsetScanLine(bdvector<SCANPOINT>* out, int from, int to, bool positive, unsigned distance);
+
+    // ---- Sampling.cpp: segment samplers (both ends inside the image; otherwise nothing).
+    void SampleSegmentProfile(bdvector<SCANPOINT>* out, BD_POINT p, BD_POINT q) const;
+    void SampleSegment(bdvector<unsigned char>* out, BD_POINT p, BD_POINT q) const;
+    void SampleSegmentProfileN(bdvector<SCANPOINT>* out, BD_POINT p, BD_POINT q, int n) const;
+    void SampleSegmentN(bdvector<unsigned char>* out, BD_POINT p, BD_POINT q, int n) const;
+    void SampleSegmentHalfProfile(bdvector<SCANPOINT>* out, BD_POINT p, BD_POINT q) const;
+    void SampleSegmentHalf(bdvector<unsigned char>* out, BD_POINT p, BD_POINT q) const;
+    void SampleSegmentSubpixelProfile(bdvector<SCANPOINT>* out, BD_POINT p, BD_POINT q, double fx, double fy) const;
+    void SampleSegmentProfileConnected(bdvector<SCANPOINT>* out, BD_POINT p, BD_POINT q) const;
+    void SampleColumn(bdvector<unsigned char>* out, unsigned x, unsigned y1, unsigned y2) const;
+
+    // ---- Sampling.cpp: ray samplers (angles in degrees; the start must be inside).
+    void SampleAlongSlope(bdvector<SCANPOINT>* out, const BD_POINT* start, bool forward, float slope,
+                          float invSlope) const;
+    void SampleRayInBox(bdvector<unsigned char>* out, const BD_POINT* start, int xMin, int xMax, int yMin, int yMax,
+                        double angle) const;
+    void SampleRayInBoxAveraged(bdvector<unsigned char>* out, const BD_POINT* start, int xMin, int xMax, int yMin,
+                                int yMax, int n, double angle, int maxSteps) const;
+    void SampleRayInBoxHalf(bdvector<unsigned char>* out, const BD_POINT* start, int xMin, int xMax, int yMin,
+                            int yMax, double angle) const;
+
+    // ---- Sampling.cpp: single positions.
+    unsigned char HalfPixelValue(int x2, int y2) const;
+    int AveragePixelAcross(int x, int y, int n, double slope, double invSlope) const;
+    bool SampleModule(unsigned char threshold, bool wantLight, double x, double y, double moduleSize) const;
+
 };
 
+// ---- Sampling.cpp: the line walk on an image given as argument (values only).
+void SampleSegmentImage(bdvector<unsigned char>* out, const GREYIMAGE* image, BD_POINT p, BD_POINT q);

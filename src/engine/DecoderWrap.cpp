@@ -25,6 +25,8 @@ int CDecoderWrap::InitLib(const char* /*licence: not read*/) {
     try {
         fresh = new ENGINEDATA();
     } catch (const std::bad_alloc&) {
+        // The old block stays, but none of its results survive a call that failed.
+        if (engineData) engineData->results.count = 0;
         return ERR_ARGUMENT;
     }
     delete engineData;
@@ -37,6 +39,9 @@ int CDecoderWrap::SetDecoderParams(const DW_DECODEPARAMS& params) {
     try {
         DECODESETTINGS settings;
         SettingsFromParams(params, settings);
+        // Room for the filter list first: the copy into the engine then takes no memory,
+        // so a failure leaves the old settings whole.
+        engineData->engine.settings.filters.ReserveKeep(settings.filters.count);
         return engineData->engine.SetParams(settings);
     } catch (const std::bad_alloc&) {
         return ERR_ARGUMENT;

@@ -14,26 +14,26 @@ const size_t kMaxDigits = 10;
 
 // Reads one header field starting at pos. On success stores its value, moves pos past
 // its single terminating separator and returns true. An empty field (its first byte a
-// separator) has the value 0. Signs, overlong fields, values above INT_MAX and fields
-// that run to the end of the buffer are refused.
+// separator) has the value 0. The value is that of the leading decimal digits (none
+// gives 0), as ParseInt reads it. Refused: a field that runs to the end of the buffer,
+// one longer than 55 characters, a sign, a comment mark, more than 10 digits, and a
+// value above INT_MAX.
 bool ReadField(const unsigned char* buffer, size_t size, size_t& pos, uint32_t& value) {
     if (pos >= size) return false;
-    size_t start = pos;
+    const size_t start = pos;
     while (pos < size && !IsSeparator(buffer[pos])) {
         if (pos - start >= kMaxFieldLength) return false;
         ++pos;
     }
     if (pos >= size) return false;
-    size_t length = pos - start;
-    char text[kMaxFieldLength + 1];
-    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(buffer[start + i]);
-    text[length] = '\0';
-    // Only plain digits: a sign, or digits followed by other bytes, is malformed.
+    const size_t length = pos - start;
+    if (length > 0 && (buffer[start] == '+' || buffer[start] == '-' || buffer[start] == '#')) return false;
     size_t digits = 0;
-    while (digits < length && text[digits] >= '0' && text[digits] <= '9') ++digits;
-    if (digits != length || digits > kMaxDigits) return false;
     uint64_t v = 0;
-    for (size_t i = 0; i < digits; ++i) v = v * 10 + static_cast<uint64_t>(text[i] - '0');
+    while (digits < length && buffer[start + digits] >= '0' && buffer[start + digits] <= '9') {
+        if (++digits > kMaxDigits) return false;
+        v = v * 10 + static_cast<uint64_t>(buffer[start + digits - 1] - '0');
+    }
     if (v > static_cast<uint64_t>(INT_MAX)) return false;
     value = static_cast<uint32_t>(v);
     ++pos;  // exactly one terminator byte

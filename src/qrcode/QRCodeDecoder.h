@@ -14,6 +14,7 @@
 //   QRTables.h/.cpp     symbol parameters, block table, format codes, alignment coordinates
 #pragma once
 
+#include "BitArray.h"
 #include "DecoderBase.h"
 
 // One finder pattern.
@@ -65,6 +66,19 @@ struct QRWALKSTATE {
     int row = 0;
     bool upward = true;            // direction of the current column pair
     bool rightColumn = true;       // at the right column of the pair
+};
+
+// Segment kinds named by the mode indicators.
+enum : int {
+    QRSEG_TERMINATOR = 0,
+    QRSEG_NUMERIC,
+    QRSEG_ALPHANUMERIC,
+    QRSEG_STRUCTURED_APPEND,
+    QRSEG_BYTE,
+    QRSEG_FNC1_FIRST,
+    QRSEG_ECI,
+    QRSEG_KANJI,
+    QRSEG_FNC1_SECOND,
 };
 
 // A stretch [start, end) of the message written by an alphanumeric segment.
@@ -262,7 +276,7 @@ public:
     unsigned char rowLineInward = 0;
     unsigned char columnLineInward = 0;
     unsigned char decodeQuality = 0;
-    // `dataBits` (CBitArray) follows here once the toolkit provides it.
+    CBitArray dataBits;                         // corrected data codewords, first bit most significant
     bdvector<unsigned char> message;
     unsigned char fnc1Mode = 0;                 // 0 none, 1 first position, 2 second position
     unsigned char eciSeen = 0;

@@ -1,0 +1,279 @@
+// Binary Reed-Solomon codec: code building, cache, and block decoding.
+#include "ReedSolomon.h"
+
+namespace {
+
+int Gcd(int a, int b) {
+    while (b != 0) {
+        int r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+bool ParametersValid(int symbolBits, int firstRoot, int primitiveStep, int rootCount) {
+    if (symbolBits <= 0 || symbolBits > 16) return false;
+    int q = 1 << symbolBits;
+    if (firstRoot < 0 || firstRoot >= q) return false;
+    if (primitiveStep <= 0 || primitiveStep >= q) return false;
+    if (rootCount < 0 || rootCount >= q) return false;
+    // The roots must be powers of a primitive element, or the inverse of the step does
+    // not exist.
+    return Gcd(primitiveStep, q - 1) == 1;
+}
+
+void Fill(bdvector<unsigned short>& v, uint32_t n, unsigned short value) {
+    v.Reserve(n);
+    v.count = n;
+    for (uint32_t i = 0; i < n; ++i) v.data[i] = value;
+}
+
+}  // namespace
+
+CReedSolomon::~CReedSolomon() {
+    for (rs_control* code : codes) delete code;
+}
+
+int CReedSolomon::ModNN(const rs_control* code, int64_t x) {
+    return static_cast<int>(x % code->fieldSize);
+}
+
+rs_control* CReedSolomon::InitRS(int symbolBits, int fieldPolynomial, int firstRoot, int primitiveStep,
+                                 int rootCount) {
+    for (rs_control* code : codes) {
+        if (code->symbolBits == symbolBits && code->fieldPolynomial == fieldPolynomial &&
+            code->firstRoot == firstRoot && code->primitiveStep == primitiveStep && code->rootCount == rootCount)
+            return code;
+    }
+    if (!ParametersValid(symbolBits, firstRoot, primitiveStep, rootCount)) return nullptr;
+    return CreateCodec(symbolBits, fieldPolynomial, firstRoot, primitiveStep, rootCount);
+}
+
+rs_control* CReedSolomon::CreateCodec(int symbolBits, int fieldPolynomial, int firstRoot, int primitiveStep,
+                                      int rootCount) {
+    if (!ParametersValid(symbolBits, firstRoot, primitiveStep, rootCount)) return nullptr;
+    rs_control* code = new rs_control;
+    code->symbolBits = symbolBits;
+    code->fieldPolynomial = fieldPolynomial;
+    code->firstRoot = firstRoot;
+    code->primitiveStep = primitiveStep;
+    code->rootCount = rootCount;
+    const int n = (1 << symbolBits) - 1;
+    code->fieldSize = n;
+
+    // Field tables; the walk over the powers of x must come back to 1 after n steps.
+    Fill(code->logTable, n + 1, 0);
+    Fill(code->antilogTable, n + 1, 0);
+    unsigned short* log = code->logTable.data;
+    unsigned short* alog = code->antilogTable.data;
+    log[0] = static_cast<unsigned short>(n);
+    alog[n] = 0;
+    int s = 1;
+    for (int i = 0; i < n; ++i) {
+        log[s] = static_cast<unsigned short>(i);
+        alog[i] = static_cast<unsigned short>(s);
+        s <<= 1;
+        if (s & (1 << symbolBits)) s ^= fieldPolynomial;
+        s &= n;
+    }
+    if (s != 1 || log[0] != n) {  // not primitive
+        delete code;
+        return nullptr;
+    }
+
+    int inverse = 1;
+    while (inverse % primitiveStep != 0) inverse += n;
+    code->inversePrimitive = inverse / primitiveStep;
+
+    // Generator: the product of (x - alpha^(step (firstRoot + i))), coefficients as
+    // field elements first, then turned into their logarithms.
+    Fill(code->generator, rootCount + 1, 0);
+    unsigned short* g = code->generator.data;
+    g[0] = 1;
+    int64_t root = static_cast<int64_t>(firstRoot) * primitiveStep;
+    for (int i = 0; i < rootCount; ++i, root += primitiveStep) {
+        g[i + 1] = 1;
+        for (int j = i; j > 0; --j) {
+            if (g[j] != 0)
+                g[j] = g[j - 1] ^ alog[ModNN(code, log[g[j]] + root)];
+            else
+                g[j] = g[j - 1];
+        }
+        g[0] = alog[ModNN(code, log[g[0]] + root)];
+    }
+    for (int i = 0; i <= rootCount; ++i) g[i] = log[g[i]];
+
+    if (codes.count == codes.capacity) codes.ReserveKeep(codes.capacity + 11);
+    codes.Add(code);
+    return code;
+}
+
+int CReedSolomon::DecodeRS8(const rs_control* code, unsigned char* data, const unsigned char* parity, int len) {
+    if (code && code->symbolBits > 8) return -34;
+    return Decode(code, data, parity, len);
+}
+
+int CReedSolomon::DecodeRS16(const rs_control* code, unsigned short* data, const unsigned short* parity, int len) {
+    return Decode(code, data, parity, len);
+}
+
+template <typename Symbol>
+int CReedSolomon::Decode(const rs_control* code, Symbol* data, const Symbol* parity, int len) {
+    if (!code) return -34;
+    const int n = code->fieldSize;
+    const int nroots = code->rootCount;
+    if (len < 0) return -34;
+    const int pad = n - nroots - len;
+    if (pad < 0 || pad >= n) return -34;
+    if ((len > 0 && !data) || (nroots > 0 && !parity)) return -34;
+    const int total = len + nroots;
+    const int A0 = n;  // log of zero
+    const unsigned short* alog = code->antilogTable.data;
+    const unsigned short* log = code->logTable.data;
+    const int fcr = code->firstRoot;
+    const int prim = code->primitiveStep;
+    const int iprim = code->inversePrimitive;
+    auto mod = [code](int64_t x) { return ModNN(code, x); };
+
+    const uint32_t work = static_cast<uint32_t>(nroots) + 1;
+    syndromes.Reserve(work);
+    locator.Reserve(work);
+    locatorPrev.Reserve(work);
+    scratch.Reserve(work);
+    evaluator.Reserve(work);
+    roots.Reserve(work);
+    rootPositions.Reserve(work);
+    reg.Reserve(work);
+    corrected.Reserve(static_cast<uint32_t>(total));
+    unsigned short* s = syndromes.data;
+    unsigned short* lambda = locator.data;
+    unsigned short* b = locatorPrev.data;
+    unsigned short* t = scratch.data;
+    unsigned short* omega = evaluator.data;
+    unsigned short* root = roots.data;
+    unsigned short* loc = rootPositions.data;
+    unsigned short* r = reg.data;
+    unsigned short* word = corrected.data;
+
+    for (int j = 0; j < total; ++j) {
+        Symbol v = j < len ? data[j] : parity[j - len];
+        word[j] = static_cast<unsigned short>(v & n);
+    }
+
+    // Syndromes of a word: the word evaluated at each root by Horner's rule.
+    auto computeSyndromes = [&]() {
+        bool allZero = true;
+        for (int i = 0; i < nroots; ++i) {
+            const int exponent = mod(static_cast<int64_t>(fcr + i) * prim);
+            int value = word[0];
+            for (int j = 1; j < total; ++j)
+                value = word[j] ^ (value == 0 ? 0 : alog[mod(static_cast<int64_t>(log[value]) + exponent)]);
+            s[i] = static_cast<unsigned short>(value);
+            if (value != 0) allZero = false;
+        }
+        return allZero;
+    };
+    if (computeSyndromes()) return 0;
+    for (int i = 0; i < nroots; ++i) s[i] = log[s[i]];
+
+    // Berlekamp-Massey: the error locator lambda (as field elements) of length el.
+    for (int i = 0; i <= nroots; ++i) lambda[i] = 0;
+    lambda[0] = 1;
+    for (int i = 0; i <= nroots; ++i) b[i] = log[lambda[i]];
+    int el = 0;
+    for (int step = 1; step <= nroots; ++step) {
+        int discr = 0;
+        for (int i = 0; i < step; ++i) {
+            if (lambda[i] != 0 && s[step - i - 1] != A0)
+                discr ^= alog[mod(static_cast<int64_t>(log[lambda[i]]) + s[step - i - 1])];
+        }
+        discr = log[discr];
+        if (discr == A0) {
+            for (int i = nroots; i > 0; --i) b[i] = b[i - 1];
+            b[0] = static_cast<unsigned short>(A0);
+            continue;
+        }
+        t[0] = lambda[0];
+        for (int i = 0; i < nroots; ++i) {
+            if (b[i] != A0)
+                t[i + 1] = lambda[i + 1] ^ alog[mod(static_cast<int64_t>(discr) + b[i])];
+            else
+                t[i + 1] = lambda[i + 1];
+        }
+        if (2 * el <= step - 1) {
+            el = step - el;
+            for (int i = 0; i <= nroots; ++i)
+                b[i] = lambda[i] == 0 ? static_cast<unsigned short>(A0)
+                                      : static_cast<unsigned short>(mod(static_cast<int64_t>(log[lambda[i]]) - discr + n));
+        } else {
+            for (int i = nroots; i > 0; --i) b[i] = b[i - 1];
+            b[0] = static_cast<unsigned short>(A0);
+        }
+        for (int i = 0; i <= nroots; ++i) lambda[i] = t[i];
+    }
+
+    // Locator into log form, and its degree.
+    int degLambda = 0;
+    for (int i = 0; i <= nroots; ++i) {
+        lambda[i] = log[lambda[i]];
+        if (lambda[i] != A0) degLambda = i;
+    }
+    // More errors than half the check symbols: refused, as the nearest codeword is no
+    // longer certain.
+    if (degLambda == 0 || degLambda != el || 2 * el > nroots) return -1;
+
+    // Chien search: every position of the n-symbol word is tried as a root.
+    for (int i = 1; i <= degLambda; ++i) r[i] = lambda[i];
+    int count = 0;
+    int k = iprim - 1;
+    for (int i = 1; i <= n; ++i, k = mod(static_cast<int64_t>(k) + iprim)) {
+        int q = 1;  // lambda[0] is always alpha^0
+        for (int j = degLambda; j > 0; --j) {
+            if (r[j] != A0) {
+                r[j] = static_cast<unsigned short>(mod(static_cast<int64_t>(r[j]) + j));
+                q ^= alog[r[j]];
+            }
+        }
+        if (q != 0) continue;
+        root[count] = static_cast<unsigned short>(i);
+        loc[count] = static_cast<unsigned short>(k);
+        if (++count == degLambda) break;
+    }
+    if (count != degLambda) return -1;
+
+    // Error evaluator omega = s lambda mod x^nroots, degree below degLambda, log form.
+    const int degOmega = degLambda - 1;
+    for (int i = 0; i <= degOmega; ++i) {
+        int tmp = 0;
+        for (int j = i < degLambda ? i : degLambda; j >= 0; --j) {
+            if (s[i - j] != A0 && lambda[j] != A0) tmp ^= alog[mod(static_cast<int64_t>(s[i - j]) + lambda[j])];
+        }
+        omega[i] = log[tmp];
+    }
+
+    // Forney: the error values, applied to the copy of the block first.
+    for (int j = count - 1; j >= 0; --j) {
+        int num1 = 0;
+        for (int i = degOmega; i >= 0; --i) {
+            if (omega[i] != A0) num1 ^= alog[mod(static_cast<int64_t>(omega[i]) + static_cast<int64_t>(i) * root[j])];
+        }
+        const int num2 = alog[mod(static_cast<int64_t>(root[j]) * (fcr - 1) + n)];
+        int den = 0;
+        int top = degLambda < nroots - 1 ? degLambda : nroots - 1;
+        for (int i = top & ~1; i >= 0; i -= 2) {
+            if (lambda[i + 1] != A0)
+                den ^= alog[mod(static_cast<int64_t>(lambda[i + 1]) + static_cast<int64_t>(i) * root[j])];
+        }
+        if (num1 == 0 || den == 0 || loc[j] < pad) return -1;
+        word[loc[j] - pad] ^= alog[mod(static_cast<int64_t>(log[num1]) + log[num2] + n - log[den])];
+    }
+
+    // Only a block that corrects to a codeword is accepted; then its data is rewritten.
+    if (!computeSyndromes()) return -1;
+    for (int j = 0; j < count; ++j) {
+        int p = loc[j] - pad;
+        if (p < len) data[p] = static_cast<Symbol>((data[p] & ~static_cast<Symbol>(n)) | word[p]);
+    }
+    return el;
+}

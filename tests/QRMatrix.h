@@ -1,0 +1,136 @@
+// Test helpers for the QR codeword stages: QR Code module matrices rendered by libzint,
+// and a QR decoder loaded with such a matrix as the sampling stage would leave it.
+#pragma once
+
+#include <zint.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "QRCodeDecoder.h"
+#include "QRTables.h"
+
+namespace qrtest {
+
+struct Matrix {
+    int size = 0;
+    std::vector<unsigned char> modules;  // row by row, 1 = dark
+    int version = 0;
+    int error = 0;                       // libzint's return value
+    unsigned char at(int column, int row) const { return modules[static_cast<size_t>(row * size + column)]; }
+};
+
+struct RenderOptions {
+    int symbology = BARCODE_QRCODE;
+    int level = 0;        // 1-4 = L, M, Q, H; 0 = libzint's choice
+    int version = 0;      // 0 = smallest that fits
+    int mask = -1;        // 0-7; -1 = libzint's choice
+    int inputMode = DATA_MODE;
+    int eci = 0;
+    int structIndex = 0;  // structured append position (1-based) and count
+    int structCount = 0;
+    bool fullMultibyte = false;
+};
+
+// Renders data with libzint and returns its module matrix (size 0 on failure).
+inline Matrix Render(const std::string& data, const RenderOptions& o) {
+    Matrix m;
+    zint_symbol* s = ZBarcode_Create();
+    s->symbology = o.symbology;
+    s->input_mode = o.inputMode;
+    s->eci = o.eci;
+    if (o.level > 0) s->option_1 = o.level;
+    if (o.version > 0) s->option_2 = o.version;
+    // libzint 2.11 takes the mask as (mask + 1) << 8 in option_3, beside the multibyte flag.
+    s->option_3 = (o.fullMultibyte ? ZINT_FULL_MULTIBYTE : 0) | (o.mask >= 0 ? (o.mask + 1) << 8 : 0);
+    if (o.structCount > 0) {
+        s->structapp.index = o.structIndex;
+        s->structapp.count = o.structCount;
+    }
+    m.error = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    if (m.error < ZINT_ERROR && s->rows == s->width) {
+        m.size = s->width;
+        m.modules.resize(static_cast<size_t>(m.size * m.size));
+        for (int r = 0; r < m.size; ++r)
+            for (int c = 0; c < m.size; ++c)
+                m.modules[static_cast<size_t>(r * m.size + c)] = (s->encoded_data[r][c >> 3] >> (c & 7)) & 1;
+        m.version = o.symbology == BARCODE_QRCODE ? (m.size - 17) / 4 : 41 + (m.size - 11) / 2;
+    }
+    ZBarcode_Delete(s);
+    return m;
+}
+
+// Work buffers and settings that a decoder under test points at.
+struct Context {
+    bdvector<SCANPOINT> scan, scan2;
+    bdvector<EDGEDESCR1> edges;
+    bdvector<unsigned char> bytes, bytes2;
+    DECODESETTINGS settings;
+};
+
+inline void CopyParams(CQRCodeDecoder& d, int version) {
+    d.version = static_cast<unsigned char>(version);
+    const int* row = QR_SYMBOL_PARAMS[version - 1];
+    d.symbolSize = row[QRP_SIZE];
+    d.totalCodewords = row[QRP_TOTAL];
+    d.remainderBits = row[QRP_REMAINDER];
+    for (int i = 0; i < 4; ++i) d.ecCodewords[i] = row[QRP_EC + i];
+}
+
+// The module coordinates of the sampling grid of a QR Code version, from the alignment
+// table, as the grid stage sets them.
+inline std::vector<int> GridCoordinates(int version, int& step) {
+    const int n = QR_SYMBOL_PARAMS[version - 1][QRP_SIZE];
+    const int a = QR_ALIGNMENT_COORDS[version - 1][0];
+    const int third = QR_ALIGNMENT_COORDS[version - 1][1];
+    if (version == 1) {
+        step = 8;
+        return {6, 14};
+    }
+    if (version < 7) {
+        step = a - 6;
+        return {6, a};
+    }
+    step = third - a;
+    const int count = (n - a) / step + 2;
+    std::vector<int> coords(static_cast<size_t>(count));
+    coords[0] = 6;
+    for (int k = 1; k < count; ++k) coords[static_cast<size_t>(k)] = a + (k - 1) * step;
+    return coords;
+}
+
+inline void SetGrid(CQRCodeDecoder& d, int version) {
+    int step = 0;
+    const std::vector<int> coords = GridCoordinates(version, step);
+    const uint32_t n = static_cast<uint32_t>(coords.size());
+    d.gridStep = static_cast<unsigned char>(step);
+    d.gridCount = static_cast<unsigned char>(n);
+    d.grid.Reserve(n * n);
+    d.grid.count = n * n;
+    for (uint32_t l = 0; l < n; ++l) {
+        for (uint32_t k = 0; k < n; ++k) {
+            QRCODE_AP_DESCR e;
+            e.column = coords[k];
+            e.row = coords[l];
+            e.found = 1;
+            d.grid[l * n + k] = e;
+        }
+    }
+}
+
+// Loads the decoder as the sampling stage leaves it: parameters of the version, the grid
+// coordinates and the module matrix.
+inline void Load(CQRCodeDecoder& d, const Matrix& m) {
+    CopyParams(d, m.version);
+    if (m.version <= QR_MAX_VERSION) SetGrid(d, m.version);
+    d.modules.Reserve(static_cast<uint32_t>(m.modules.size()));
+    d.modules.count = static_cast<uint32_t>(m.modules.size());
+    for (size_t i = 0; i < m.modules.size(); ++i) d.modules[static_cast<uint32_t>(i)] = m.modules[i];
+}
+
+inline std::string Message(const CQRCodeDecoder& d) {
+    return std::string(reinterpret_cast<const char*>(d.message.begin()), d.message.count);
+}
+
+}  // namespace qrtest
