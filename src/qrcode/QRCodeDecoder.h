@@ -16,6 +16,7 @@
 
 #include "BitArray.h"
 #include "DecoderBase.h"
+#include "Perspective.h"
 
 // One finder pattern.
 struct QRCODE_FP_DESCR {

@@ -3,6 +3,8 @@
 // an outline fit, and the threshold computations the finder and grid searches share.
 #include <cmath>
 
+#include "Edges.h"
+#include "OutlineRect.h"
 #include "QRCodeDecoder.h"
 
 namespace {

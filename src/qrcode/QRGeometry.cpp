@@ -31,11 +31,10 @@ LINEGENERALDESCR Moved(const LINEGENERALDESCR& line, double d) {
 // The crossing of two lines in general form, unrounded; false when they do not meet in
 // a finite point.
 bool Crossing(BD_RPOINT& out, const LINEGENERALDESCR& l1, const LINEGENERALDESCR& l2) {
-    double p[2];
-    if (!IntersectGeneralLinesReal(p, l1, l2)) return false;
-    if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return false;
-    out.x = p[0];
-    out.y = p[1];
+    BD_RPOINT p;
+    if (!IntersectGeneralLinesReal(&p, l1, l2)) return false;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    out = p;
     return true;
 }
 

@@ -4,6 +4,8 @@
 // local transform.
 #include <cmath>
 
+#include "Edges.h"
+#include "OutlineRect.h"
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
 
@@ -143,11 +145,10 @@ bool CQRCodeDecoder::FindUpperGridNeighbour(int& distance, int row, int column) 
 bool CQRCodeDecoder::PredictGridPoint(BD_RPOINT& point, const LINEGENERALDESCR& columnRef,
                                       const LINEGENERALDESCR& rowRef, int dc, int dr, double mH, double mV) const {
     const double sH = columnLineInward ? 1 : -1, sV = rowLineInward ? 1 : -1;
-    double p[2];
-    if (!IntersectGeneralLinesReal(p, Moved(columnRef, sH * dc * mH), Moved(rowRef, sV * dr * mV))) return false;
-    if (!IsUsablePoint(p[0], p[1])) return false;
-    point.x = p[0];
-    point.y = p[1];
+    BD_RPOINT p;
+    if (!IntersectGeneralLinesReal(&p, Moved(columnRef, sH * dc * mH), Moved(rowRef, sV * dr * mV))) return false;
+    if (!IsUsablePoint(p.x, p.y)) return false;
+    point = p;
     return IsPointInImageRounded(&point);
 }
 

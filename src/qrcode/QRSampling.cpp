@@ -20,11 +20,10 @@ LINEGENERALDESCR Moved(const LINEGENERALDESCR& line, double d) {
 }
 
 bool Crossing(BD_RPOINT& out, const LINEGENERALDESCR& l1, const LINEGENERALDESCR& l2) {
-    double p[2];
-    if (!IntersectGeneralLinesReal(p, l1, l2)) return false;
-    if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return false;
-    out.x = p[0];
-    out.y = p[1];
+    BD_RPOINT p;
+    if (!IntersectGeneralLinesReal(&p, l1, l2)) return false;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    out = p;
     return true;
 }
 

@@ -3,6 +3,8 @@
 // and the candidate pass that merges all verified finders and enumerates triples.
 #include <cmath>
 
+#include "Edges.h"
+#include "OutlineRect.h"
 #include "QRCodeDecoder.h"
 
 namespace {
