@@ -212,6 +212,10 @@ void FindContrastTransitions(bdvector<EDGEDESCR1>* out, const unsigned char* dat
     int lastFirst = -1;  // first extremum of the last transition appended
     for (;;) {
         int stop = seekMax ? FollowMax(v, from, to, i, &b) : FollowMin(v, from, to, i, &b);
+        // A profile that ends while moving away from the candidate stops at its last
+        // sample, so that an edge just before the end (a ray ending inside a dark ring)
+        // is still found.
+        if (stop < 0 && i <= to && b < to && (seekMax ? v[to] < v[b] : v[to] > v[b])) stop = to;
         if (stop < 0) break;
         bool accept;
         if (seekMax)
