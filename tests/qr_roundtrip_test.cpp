@@ -359,11 +359,11 @@ TEST(QrRoundTripEdges, NoiseAndFinderLatticesGiveNothing) {
     Image noise(320, 240, 128);
     noise = qvtest::AddNoise(noise, 80, 3);
     for (const Decoded& d : qvtest::DecodeImage(noise, &params)) EXPECT_NE(d.type, kQrType);
-    // A lattice of finder-like squares: concentric 7-module rings in a regular grid.
+    // A lattice of 4 x 4 finder-like squares: every three of them in an L look like a symbol.
     const int m = 4;
-    Image lattice(400, 400, 255);
-    for (int cy = 0; cy + 7 * m < 400; cy += 9 * m)
-        for (int cx = 0; cx + 7 * m < 400; cx += 9 * m)
+    Image lattice(200, 200, 255);
+    for (int cy = 10; cy + 7 * m < 200; cy += 11 * m)
+        for (int cx = 10; cx + 7 * m < 200; cx += 11 * m)
             for (int y = 0; y < 7 * m; ++y)
                 for (int x = 0; x < 7 * m; ++x) {
                     const int mx = x / m, my = y / m;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Edges.h"
-#include "OutlineRect.h"
+#include "OutlineFit.h"
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
 

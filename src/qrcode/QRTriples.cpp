@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Edges.h"
-#include "OutlineRect.h"
+#include "OutlineFit.h"
 #include "QRCodeDecoder.h"
 
 namespace {
