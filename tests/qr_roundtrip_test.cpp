@@ -101,7 +101,24 @@ INSTANTIATE_TEST_SUITE_P(Versions, QrRoundTrip,
                                            SymbolCase{6, 2, 2}, SymbolCase{7, 1, 3}, SymbolCase{7, 4, 6},
                                            SymbolCase{15, 2, 3}, SymbolCase{15, 3, 5}, SymbolCase{27, 4, 3},
                                            SymbolCase{27, 1, 2}, SymbolCase{36, 3, 3}, SymbolCase{40, 1, 2},
-                                           SymbolCase{40, 4, 4}, SymbolCase{10, 2, 10}, SymbolCase{3, 3, 12}));
+                                           SymbolCase{40, 4, 4}, SymbolCase{10, 2, 10}, SymbolCase{3, 3, 12},
+                                           SymbolCase{2, 4, 2}, SymbolCase{6, 1, 12}, SymbolCase{7, 2, 9},
+                                           SymbolCase{15, 4, 7}, SymbolCase{27, 3, 6}, SymbolCase{36, 2, 5},
+                                           SymbolCase{40, 3, 6}));
+
+TEST(QrRoundTripScanModes, FastAndThoroughModesRead) {
+    const std::string data = TestData(40, 11);
+    const Rendered r = RenderQr(data, 8, 3, 4);
+    ASSERT_TRUE(r.error.empty());
+    const Image img = qvtest::Rotate(r.image, 21);
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        DW_DECODEPARAMS params = QrParams();
+        params.qrScanMode = mode;
+        const auto res = qvtest::DecodeImage(img, &params);
+        ASSERT_EQ(res.size(), 1u) << "qrScanMode " << mode;
+        EXPECT_EQ(res[0].bytes, Bytes(data));
+    }
+}
 
 // Text without the identifier equals the bytes when nothing asks for a prefix.
 TEST(QrRoundTripText, TextIsTheMessage) {
@@ -374,6 +391,49 @@ TEST(QrRoundTripEdges, NoiseAndFinderLatticesGiveNothing) {
     for (int angle : {13, 45})
         for (const Decoded& d : qvtest::DecodeImage(qvtest::Rotate(lattice, angle), &params))
             EXPECT_NE(d.type, kQrType);
+}
+
+// Pieces of symbols cut by the image border, scaled, sheared and mixed with blocks, read
+// with every option on: whatever is found, nothing reads outside a buffer.
+TEST(QrRoundTripEdges, CutAndDistortedSymbolsAreSafe) {
+    DW_DECODEPARAMS params = QrParams(8);
+    params.typeMask |= kQrLocatedType;
+    params.polarityMode = 0;
+    params.qrMirror = 2;
+    unsigned seed = 1;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) & 0x7FFF);
+    };
+    for (int round = 0; round < 24; ++round) {
+        const int version = 1 + next() % 12;
+        const Rendered r = RenderQr(TestData(version + 3, unsigned(round)), version, 1 + next() % 4, 1 + next() % 4, 0);
+        ASSERT_TRUE(r.error.empty());
+        const int w = 30 + next() % 200, h = 30 + next() % 200;
+        Image canvas(w, h, uint8_t(next() % 2 ? 255 : 0));
+        qvtest::Place(canvas, r.image, next() % w - r.image.width / 2, next() % h - r.image.height / 2);
+        for (int b = 0; b < 3; ++b) {
+            const int bx = next() % w, by = next() % h, bw = next() % 20, bh = next() % 20;
+            for (int y = by; y < std::min(h, by + bh); ++y)
+                for (int x = bx; x < std::min(w, bx + bw); ++x) canvas.at(x, y) = uint8_t(next() % 256);
+        }
+        Image img = canvas;
+        if (round % 3 == 1) img = qvtest::Rotate(canvas, next() % 360);
+        if (round % 3 == 2) {
+            const double cw = canvas.width, ch = canvas.height;
+            const Point dst[4] = {{0.3 * cw, 0}, {cw, 0.2 * ch}, {0, ch}, {0.6 * cw, 0.7 * ch}};
+            img = qvtest::Warp(canvas, dst, int(cw), int(ch));
+        }
+        for (const Decoded& d : qvtest::DecodeImage(img, &params)) {
+            EXPECT_TRUE(d.type == kQrType || d.type == kQrLocatedType);
+            for (const DW_POINT& p : d.points) {
+                EXPECT_GT(p.x, -2 * img.width);
+                EXPECT_LT(p.x, 3 * img.width);
+                EXPECT_GT(p.y, -2 * img.height);
+                EXPECT_LT(p.y, 3 * img.height);
+            }
+        }
+    }
 }
 
 TEST(QrRoundTripLocated, UndecodableSymbolIsReportedOnRequest) {
