@@ -1,6 +1,8 @@
 // Test access to the engine block behind a CDecoderWrap: its result list and settings.
 #pragma once
 
+#include <cstring>
+
 #include "EngineData.h"
 #include "qvdecoder.h"
 
