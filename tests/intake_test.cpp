@@ -228,7 +228,7 @@ TEST(Intake, EntriesFillTheWorkingImage) {
     EXPECT_EQ(engine.image.data, pixels.data());
     EXPECT_EQ(engine.image.width, 6u);
     EXPECT_EQ(engine.image.height, 5u);
-    EXPECT_EQ(engine.image.threshold, 127);
+    EXPECT_EQ(engine.image.threshold, 0);  // classified: below 7 x 6 an image is grey
     EXPECT_TRUE(engine.image.borrowed);
 
     std::vector<unsigned char> pgm = Bytes("P5\n3 2\n65535\n" + std::string(6, 'z'));
