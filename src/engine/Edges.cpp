@@ -435,6 +435,9 @@ int CollectDarkElements(SAMPLEVIEW v, int from, int to, double positionBase, bdv
     int c = u, j = u + 1;
     for (;;) {
         int d = FollowMax(v, from, to, j, &c);
+        // A profile that ends falling away from the maximum candidate ends on its last
+        // sample as the following minimum, so that a bar cut by the end is still closed.
+        if (d < 0 && j <= to && c < to && v[to] < v[c]) d = to;
         if (d < 0) {
             closeAtEnd(a, b);
             break;
