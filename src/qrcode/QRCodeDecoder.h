@@ -16,6 +16,7 @@
 
 #include "BitArray.h"
 #include "DecoderBase.h"
+#include "Perspective.h"
 
 // One finder pattern.
 struct QRCODE_FP_DESCR {
@@ -149,7 +150,7 @@ public:
 
     // --- Members, in this order after the CDecoderBase part.
     bdvector<EDGEDESCR> edges;                  // ray edge list (QRTriples.cpp)
-    // `transform` (CPerspectiveTransform) follows here once the toolkit provides it.
+    CPerspectiveTransform transform;            // sampling transform; the identity after construction
     unsigned char version = 0;                  // 1-40; 41-44 for Micro QR M1-M4
     int symbolSize = 0;                         // N
     int totalCodewords = 0;
