@@ -150,7 +150,7 @@ public:
 
     // --- Members, in this order after the CDecoderBase part.
     bdvector<EDGEDESCR> edges;                  // ray edge list (QRTriples.cpp)
-    CPerspectiveTransform transform;            // sampling transform; the identity after construction
+    CPerspectiveTransform transform;            // working transform of the grid and the sampling
     unsigned char version = 0;                  // 1-40; 41-44 for Micro QR M1-M4
     int symbolSize = 0;                         // N
     int totalCodewords = 0;
