@@ -248,6 +248,23 @@ public:
     int CharacterCountBits(int kind) const;
     uint32_t DataBitCount() const;
 
+    // --- MicroQR.cpp: Micro QR M1-M4 from the one finder in finder1.
+    bool DecodeMicroQR();
+    void NormaliseMicroCorners();
+    bool FindMicroFormat(int& rotation, const CPerspectiveTransform& formatTransform);
+    bool ReadMicroFormatBits(CBitArray& bits, int rotation, const CPerspectiveTransform& formatTransform,
+                             unsigned char level) const;
+    bool DecodeMicroFormat(int& versionOut, int& mask, int& level, unsigned bits, int& distance) const;
+    void RotateMicroCorners(int rotation);
+    bool SampleMicroModules();
+    void RemoveMicroMask();
+    void MarkMicroFunctionPatterns();
+    // Steps after sampling: mask, function patterns, codewords, correction, segments.
+    bool DecodeMicroModules();
+    bool DecodeMicroSegments();
+    bool ReadMicroMode(int& kind, uint32_t& position) const;
+    void AddMicroResult();
+
     // --- Members, in this order after the CDecoderBase part.
     bdvector<EDGEDESCR> edges;                  // ray edge list (QRTriples.cpp)
     CPerspectiveTransform transform;            // working transform of the grid and the sampling
