@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -299,6 +300,35 @@ TEST(QrGeometry, OrderLinesAndGridPointsOfRenderedSymbols) {
             EXPECT_TRUE(near(g.position, modulePoint(g.column, g.row), 0.5 * m)) << "entry " << e << " angle " << angle;
         }
     }
+}
+
+// The row scan tests the time budget once per row, the candidate pass once per triple:
+// with a clock that runs 1 ms per reading a budget of 5 ms stops the search early.
+TEST(QrDriver, TimeBudgetEndsTheSearch) {
+    const int m = 4;
+    qvtest::Image lattice(300, 300, 255);
+    for (int cy = 0; cy + 7 * m < 300; cy += 9 * m)
+        for (int cx = 0; cx + 7 * m < 300; cx += 9 * m)
+            for (int y = 0; y < 7 * m; ++y)
+                for (int x = 0; x < 7 * m; ++x) {
+                    const int mx = x / m, my = y / m;
+                    const int ring = std::min(std::min(mx, my), std::min(6 - mx, 6 - my));
+                    lattice.at(cx + x, cy + y) = ring == 1 ? 255 : 0;
+                }
+    int64_t readings = 0;
+    const QV_CLOCKSEAM clock = [&readings]() { return 1000 * readings++; };
+    Qr qr;
+    qr.SetImage(lattice);
+    qr.ownSettings.timeLimitMs = 5;
+    DECODECONTEXT context;
+    context.results = &qr.ownResults;
+    context.image = &qr.img;
+    context.settings = &qr.ownSettings;
+    context.clock = &clock;
+    context.startClock = 0;
+    qr.Decode(&context);
+    EXPECT_LE(readings, 12);
+    EXPECT_EQ(qr.ownResults.count, 0u);
 }
 
 }  // namespace

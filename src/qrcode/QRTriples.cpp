@@ -254,7 +254,7 @@ bool CQRCodeDecoder::CrossCheckAcross(BD_RPOINT& nearEnd, BD_RPOINT& farEnd, dou
     const int rAngle = (angle >= 0 && angle <= 90) ? int(angle + 90) : int(angle - 90);
     const double qr = DegToRad(qAngle), rr = DegToRad(rAngle);
     int q[2] = {int(pixel.x * std::cos(qr) + pixel.y * std::sin(qr)), qAngle};
-    const double rDistance = pixel.x * std::cos(rr) + pixel.y * std::sin(rr);
+    const int rDistance = int(pixel.x * std::cos(rr) + pixel.y * std::sin(rr));
     int rMinus[2] = {int(rDistance - 5.7 * module), rAngle};
     int rPlus[2] = {int(rDistance + 5.7 * module), rAngle};
     BD_POINT e1, e2;
