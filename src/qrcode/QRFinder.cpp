@@ -63,8 +63,10 @@ bool CQRCodeDecoder::ScanRow(int row, bdvector<EDGEDESCR1>& transitions) {
                 continue;
             }
             if (!DecodeLocatedSymbol()) return true;
+        } else if (settings->microQr) {
+            // A lone finder may be a Micro QR symbol's.
+            DecodeMicroQR();
         }
-        // Micro QR joins the search here when the second or third finder is missing.
         if (CountQRResults(results) >= settings->maxQrResults || MaxResultsReached(results)) return true;
         // The last transition of this finder is the first of the next window.
         s += 5;
