@@ -345,3 +345,20 @@ TEST(FitQuad, RandomContours) {
         }
     }
 }
+
+// A clean square contour of 36 points with module 5: four sides, corners in the result
+// order and a small score, for squares of several sizes and turns.
+TEST(FitQuad, CleanSquareContourModule5) {
+    for (double side : {40.0, 70.0, 120.0}) {
+        for (int deg : {0, 15, 30, 45, 60, 75}) {
+            std::vector<BD_RPOINT> sq = SquareCorners(150, 150, side, deg);
+            bdvector<BD_RPOINT> contour = PolygonContour(sq, 150, 150);
+            bdvector<BD_RPOINT> corners;
+            double score = -1;
+            ASSERT_TRUE(COutlineRect::FitQuad(&corners, &score, &contour, nullptr, nullptr, nullptr, 5))
+                << side << " " << deg;
+            ExpectQuad(corners, sq, 1e-6, "clean " + std::to_string(side) + " " + std::to_string(deg));
+            EXPECT_LT(score, 1e-9);
+        }
+    }
+}

@@ -62,7 +62,8 @@ void AddTransition(bdvector<EDGEDESCR1>* out, double position, bool rising, int 
 
 void FindTransitionsView(bdvector<EDGEDESCR1>* out, SAMPLEVIEW v, int from, int to, int level, int offset) {
     Prepare(out, kTransitionRoom);
-    if (to < from) return;
+    if (from < 0) from = 0;
+    if (!v.base || to < from) return;
     int maxIdx = -1, minIdx = -1;  // extrema of the runs completed so far
     bool above = v[from] >= level;
     int ext = from;
@@ -179,7 +180,8 @@ void FindTransitionsProfile(bdvector<EDGEDESCR1>* out, const bdvector<SCANPOINT>
 void FindContrastTransitions(bdvector<EDGEDESCR1>* out, const unsigned char* data, int from, int to,
                              int minContrast, int offset, int level) {
     Prepare(out, kTransitionRoom);
-    if (from >= to) return;
+    if (from < 0) from = 0;
+    if (!data || from >= to) return;
     SAMPLEVIEW v = ViewOfBytes(data);
     int t = std::abs(minContrast);
 
