@@ -75,7 +75,8 @@ bool CQRCodeDecoder::FindThirdFinder(unsigned char& cornerIndication) {
     }
     const double h = Distance(finder1.centre, finder2.centre);
     const int startDistance = int(0.4 * h), maxLength = int(1.5 * h);
-    const bool fine = int(h / finder1.moduleSize) > 99;
+    // trunc(h / module) above 99, compared in double so that no size overflows an int.
+    const bool fine = !(h / finder1.moduleSize < 100);
     const double step = fine ? 0.6 : 1.0;
     const int tries = fine ? 14 : 10;
     for (int t = 0; t < tries; ++t) {
