@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Harness.h"
@@ -298,6 +300,81 @@ TEST(QrGeometry, OrderLinesAndGridPointsOfRenderedSymbols) {
             EXPECT_EQ(g.found, 1) << "entry " << e << " angle " << angle;
             EXPECT_TRUE(near(g.position, modulePoint(g.column, g.row), 0.5 * m)) << "entry " << e << " angle " << angle;
         }
+    }
+}
+
+// The row scan tests the time budget once per row, the candidate pass once per triple:
+// with a clock that runs 1 ms per reading a budget of 5 ms stops the search early.
+TEST(QrDriver, TimeBudgetEndsTheSearch) {
+    const int m = 4;
+    qvtest::Image lattice(300, 300, 255);
+    for (int cy = 0; cy + 7 * m < 300; cy += 9 * m)
+        for (int cx = 0; cx + 7 * m < 300; cx += 9 * m)
+            for (int y = 0; y < 7 * m; ++y)
+                for (int x = 0; x < 7 * m; ++x) {
+                    const int mx = x / m, my = y / m;
+                    const int ring = std::min(std::min(mx, my), std::min(6 - mx, 6 - my));
+                    lattice.at(cx + x, cy + y) = ring == 1 ? 255 : 0;
+                }
+    int64_t readings = 0;
+    const QV_CLOCKSEAM clock = [&readings]() { return 1000 * readings++; };
+    Qr qr;
+    qr.SetImage(lattice);
+    qr.ownSettings.timeLimitMs = 5;
+    DECODECONTEXT context;
+    context.results = &qr.ownResults;
+    context.image = &qr.img;
+    context.settings = &qr.ownSettings;
+    context.clock = &clock;
+    context.startClock = 0;
+    qr.Decode(&context);
+    EXPECT_LE(readings, 12);
+    EXPECT_EQ(qr.ownResults.count, 0u);
+}
+
+// Finders verified one by one (each twice) and then put together by the candidate pass.
+TEST(QrCandidates, TriplesOfVerifiedFindersDecode) {
+    for (int angle : {0, 90, 200, 333}) {
+        qvtest::RenderOptions o;
+        o.moduleSize = 4;
+        o.quietZone = 5;
+        o.option1 = 2;
+        o.option2 = 3;
+        const qvtest::Rendered r = qvtest::Render(BARCODE_QRCODE, "CANDIDATE PASS", o);
+        ASSERT_TRUE(r.error.empty());
+        const qvtest::Image img = qvtest::Rotate(r.image, angle);
+        Qr qr;
+        qr.SetImage(img);
+        DECODECONTEXT context;
+        context.results = &qr.ownResults;
+        context.image = &qr.img;
+        context.settings = &qr.ownSettings;
+        qr.CDecoderBase::Decode(&context);
+        const double m = 4, n = 29;
+        const double centres[3][2] = {{3.5, 3.5}, {n - 3.5, 3.5}, {3.5, n - 3.5}};
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            for (const auto& c : centres) {
+                const qvtest::Point p = qvtest::RotatedPoint(
+                    r.image, angle, {r.corners[0].x + c[0] * m + repeat * 0.3, r.corners[0].y + c[1] * m});
+                qr.ComputeRowThresholds(int(p.y), 0, img.width - 1);
+                qr.finderPolarity = 0;
+                QRCODE_FP_DESCR f;
+                BD_RPOINT centre;
+                centre.x = p.x;
+                centre.y = p.y;
+                const double reach = 5.3 * m;
+                EXPECT_TRUE(qr.VerifyFinderPattern(f, centre, nullptr, m, p.x - reach, p.x + reach, p.y - reach,
+                                                   p.y + reach))
+                    << "angle " << angle;
+            }
+        }
+        ASSERT_EQ(qr.candidates.count, 6u);
+        qr.DecodeFromCandidates();
+        EXPECT_EQ(qr.candidates.count, 3u) << "angle " << angle;  // duplicates merged
+        ASSERT_EQ(qr.ownResults.count, 1u) << "angle " << angle;
+        EXPECT_EQ(qr.ownResults[0].type, 0x40000000u);
+        const bdvector<unsigned char>& data = qr.ownResults[0].data;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), data.count), "CANDIDATE PASS");
     }
 }
 

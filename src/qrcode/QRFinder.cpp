@@ -64,7 +64,7 @@ bool CQRCodeDecoder::ScanRow(int row, bdvector<EDGEDESCR1>& transitions) {
             }
             if (!DecodeLocatedSymbol()) return true;
         } else if (settings->microQr) {
-            // Micro QR: the second or third finder is missing.
+            // A lone finder may be a Micro QR symbol's.
             DecodeMicroQR();
         }
         if (CountQRResults(results) >= settings->maxQrResults || MaxResultsReached(results)) return true;

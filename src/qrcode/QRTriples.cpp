@@ -75,7 +75,8 @@ bool CQRCodeDecoder::FindThirdFinder(unsigned char& cornerIndication) {
     }
     const double h = Distance(finder1.centre, finder2.centre);
     const int startDistance = int(0.4 * h), maxLength = int(1.5 * h);
-    const bool fine = int(h / finder1.moduleSize) > 99;
+    // trunc(h / module) above 99, compared in double so that no size overflows an int.
+    const bool fine = !(h / finder1.moduleSize < 100);
     const double step = fine ? 0.6 : 1.0;
     const int tries = fine ? 14 : 10;
     for (int t = 0; t < tries; ++t) {
@@ -254,7 +255,7 @@ bool CQRCodeDecoder::CrossCheckAcross(BD_RPOINT& nearEnd, BD_RPOINT& farEnd, dou
     const int rAngle = (angle >= 0 && angle <= 90) ? int(angle + 90) : int(angle - 90);
     const double qr = DegToRad(qAngle), rr = DegToRad(rAngle);
     int q[2] = {int(pixel.x * std::cos(qr) + pixel.y * std::sin(qr)), qAngle};
-    const double rDistance = pixel.x * std::cos(rr) + pixel.y * std::sin(rr);
+    const int rDistance = int(pixel.x * std::cos(rr) + pixel.y * std::sin(rr));
     int rMinus[2] = {int(rDistance - 5.7 * module), rAngle};
     int rPlus[2] = {int(rDistance + 5.7 * module), rAngle};
     BD_POINT e1, e2;
