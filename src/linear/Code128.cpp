@@ -2,13 +2,13 @@
 // check, conversion through code sets A, B and C, and the text with its identifier.
 #include "Code128.h"
 
-#include <cmath>
+#include "EdgeSums.h"
 
 namespace {
 
 // Symbol patterns by value: six element widths in modules, bar first. 106 is the stop's
 // first six elements, 107 the stop read from its far end.
-static const char kCode128Patterns[108][7] = {
+static constexpr char kCode128Patterns[108][7] = {
     "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213",
     "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132",
     "221231", "213212", "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211",
@@ -27,32 +27,8 @@ enum : int {
     kStartA = 103, kStartB = 104, kStartC = 105, kStop = 106, kStopReversed = 107,
 };
 
-// Each row's edge sums e1..e4 and bar module count, derived once from the patterns.
-struct Code128Row {
-    int e[4];
-    int bars;
-    int widths[6];
-};
-
-struct Code128Table {
-    Code128Row rows[108];
-    Code128Table() {
-        for (int v = 0; v < 108; ++v) {
-            for (int k = 0; k < 6; ++k) rows[v].widths[k] = kCode128Patterns[v][k] - '0';
-            for (int k = 0; k < 4; ++k) rows[v].e[k] = rows[v].widths[k] + rows[v].widths[k + 1];
-            rows[v].bars = rows[v].widths[0] + rows[v].widths[2] + rows[v].widths[4];
-        }
-    }
-};
-
-const Code128Table& Table() {
-    static const Code128Table table;
-    return table;
-}
-
-bool BarTest(double bars, int modules, double unit) {
-    return bars > (modules - 1.75) * unit && bars < (modules + 1.75) * unit;
-}
+// Each row's edge sums e1..e4, bar module count and widths.
+static constexpr EdgeSumTable<108> kCode128Rows = MakeEdgeSumTable(kCode128Patterns);
 
 }  // namespace
 
@@ -63,68 +39,25 @@ CDecodeCode128::CDecodeCode128() {
 CDecodeCode128::~CDecodeCode128() = default;
 
 int CDecodeCode128::ReadSymbol(const bdvector<STRIPDESCR>& strips, uint32_t pos, bool forward, int& value) const {
-    if (pos + 6 > strips.count) return SYMBOLOGY_BAD_CHARACTER;
     double w[6];
     double total = 0;
-    for (int k = 0; k < 6; ++k) {
-        w[k] = forward ? strips[pos + k].width : strips[pos + 5 - k].width;
-        total += w[k];
-    }
-    if (!(total > 0)) return SYMBOLOGY_BAD_CHARACTER;
+    if (!ReadSixWidths(strips, pos, forward, w, total)) return SYMBOLOGY_BAD_CHARACTER;
     const double unit = total / 11.0;
-    // Limits (k + 0.5) x S / 11 between k and k + 1 modules, k = 1..7.
     double moduleLimits[7];
-    for (int k = 0; k < 7; ++k) moduleLimits[k] = (k + 1.5) * unit;
     int sums[4];
-    for (int k = 0; k < 4; ++k) {
-        double s = w[k] + w[k + 1];
-        if (s < moduleLimits[0] || s >= moduleLimits[6]) return SYMBOLOGY_BAD_CHARACTER;
-        int m = 2;
-        while (m < 7 && s >= moduleLimits[m - 1]) ++m;
-        sums[k] = m;
-    }
+    if (!QuantiseEdgeSums(w, unit, moduleLimits, sums)) return SYMBOLOGY_BAD_CHARACTER;
     const double bars = w[0] + w[2] + w[4];
-    const Code128Table& table = Table();
-    for (int v = 0; v < 108; ++v) {
-        const Code128Row& row = table.rows[v];
-        if (row.e[0] == sums[0] && row.e[1] == sums[1] && row.e[2] == sums[2] && row.e[3] == sums[3]) {
-            if (BarTest(bars, row.bars, unit)) {
-                value = v;
-                return 0;
-            }
-            break;
-        }
+    const EdgeSumRow* rows = kCode128Rows.rows;
+    int exact = FindEdgeSumRow(rows, 108, sums);
+    if (exact >= 0 && BarTest(bars, rows[exact].bars, unit)) {
+        value = exact;
+        return 0;
     }
-    int nearest = MatchNearest(w, unit, sums);
-    if (nearest < 0 || !BarTest(bars, table.rows[nearest].bars, unit)) return SYMBOLOGY_BAD_CHARACTER;
+    // The nearest row within one module of the sums, whatever its bar count.
+    int nearest = NearestEdgeSumRow(rows, 108, w, unit, sums, 1, false, bars);
+    if (nearest < 0 || !BarTest(bars, rows[nearest].bars, unit)) return SYMBOLOGY_BAD_CHARACTER;
     value = nearest;
     return 0;
-}
-
-int CDecodeCode128::MatchNearest(const double* w, double unit, const int* sums) const {
-    const Code128Table& table = Table();
-    int candidates = 0, best = -1, only = -1;
-    double bestError = 0;
-    for (int v = 0; v < 108; ++v) {
-        const Code128Row& row = table.rows[v];
-        int off = 0;
-        for (int k = 0; k < 4; ++k) off += std::abs(row.e[k] - sums[k]);
-        if (off > 1) continue;
-        ++candidates;
-        if (only < 0) only = v;
-        double error = 0;
-        for (int k = 0; k < 6; ++k) {
-            double d = std::fabs(w[k] - unit * row.widths[k]);
-            error += d > unit ? 100000.0 : d;
-        }
-        if (best < 0 || error < bestError) {
-            best = v;
-            bestError = error;
-        }
-    }
-    if (candidates == 0) return -1;
-    if (candidates == 1) return only;
-    return bestError <= 2.3 * unit ? best : -1;
 }
 
 bool CDecodeCode128::CheckHolds(const bdvector<int>& values) const {

@@ -23,8 +23,6 @@ public:
     int ReadSymbol(const bdvector<STRIPDESCR>& strips, uint32_t pos, bool forward, int& value) const;
 
 private:
-    // The row nearest to the quantised edge sums when none matches exactly, or -1.
-    int MatchNearest(const double* w, double unit, const int* sums) const;
     // Converts the values (start character first, check value last) into message bytes.
     void MakeMessage(const bdvector<int>& values);
     // Converts one value of set A or B; returns how many values it consumed (1 or 2).

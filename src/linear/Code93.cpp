@@ -2,13 +2,13 @@
 // checks, the shift characters and the text.
 #include "Code93.h"
 
-#include <cmath>
+#include "EdgeSums.h"
 
 namespace {
 
 // Symbol patterns by value: six widths in modules, bar first (9 modules). 0-42 are the
 // characters, 43-46 the shifts ($) (%) (/) (+), 47 start/stop, 48 the stop read from its end.
-static const char kCode93Patterns[49][7] = {
+static constexpr char kCode93Patterns[49][7] = {
     "131112", "111213", "111312", "111411", "121113", "121212", "121311", "111114", "131211", "141111",
     "211113", "211212", "211311", "221112", "221211", "231111", "112113", "112212", "112311", "122112",
     "132111", "111123", "111222", "111321", "121122", "131121", "212112", "212211", "211122", "211221",
@@ -31,31 +31,8 @@ static const int kSlashShift[26] = {
 
 enum : int { kShiftDollar = 43, kShiftPercent = 44, kShiftSlash = 45, kShiftPlus = 46, kStart = 47, kStopReversed = 48 };
 
-struct Code93Row {
-    int e[4];
-    int bars;
-    int widths[6];
-};
-
-struct Code93Table {
-    Code93Row rows[49];
-    Code93Table() {
-        for (int v = 0; v < 49; ++v) {
-            for (int k = 0; k < 6; ++k) rows[v].widths[k] = kCode93Patterns[v][k] - '0';
-            for (int k = 0; k < 4; ++k) rows[v].e[k] = rows[v].widths[k] + rows[v].widths[k + 1];
-            rows[v].bars = rows[v].widths[0] + rows[v].widths[2] + rows[v].widths[4];
-        }
-    }
-};
-
-const Code93Table& Table() {
-    static const Code93Table table;
-    return table;
-}
-
-bool BarTest(double bars, int modules, double unit) {
-    return bars > (modules - 1.75) * unit && bars < (modules + 1.75) * unit;
-}
+// Each row's edge sums e1..e4, bar module count and widths.
+static constexpr EdgeSumTable<49> kCode93Rows = MakeEdgeSumTable(kCode93Patterns);
 
 }  // namespace
 
@@ -66,67 +43,24 @@ CDecodeCode93::CDecodeCode93() {
 CDecodeCode93::~CDecodeCode93() = default;
 
 int CDecodeCode93::ReadSymbol(const bdvector<STRIPDESCR>& strips, uint32_t pos, bool forward, int& value) {
-    if (pos + 6 > strips.count) return SYMBOLOGY_BAD_CHARACTER;
     double w[6];
     double total = 0;
-    for (int k = 0; k < 6; ++k) {
-        w[k] = forward ? strips[pos + k].width : strips[pos + 5 - k].width;
-        total += w[k];
-    }
-    if (!(total > 0)) return SYMBOLOGY_BAD_CHARACTER;
+    if (!ReadSixWidths(strips, pos, forward, w, total)) return SYMBOLOGY_BAD_CHARACTER;
     const double unit = total / 9.0;
-    for (int k = 0; k < 7; ++k) moduleLimits[k] = (k + 1.5) * unit;
     int sums[4];
-    for (int k = 0; k < 4; ++k) {
-        double s = w[k] + w[k + 1];
-        if (s < moduleLimits[0] || s >= moduleLimits[6]) return SYMBOLOGY_BAD_CHARACTER;
-        int m = 2;
-        while (m < 7 && s >= moduleLimits[m - 1]) ++m;
-        sums[k] = m;
-    }
+    if (!QuantiseEdgeSums(w, unit, moduleLimits, sums)) return SYMBOLOGY_BAD_CHARACTER;
     const double bars = w[0] + w[2] + w[4];
-    const Code93Table& table = Table();
-    for (int v = 0; v < 49; ++v) {
-        const Code93Row& row = table.rows[v];
-        if (row.e[0] == sums[0] && row.e[1] == sums[1] && row.e[2] == sums[2] && row.e[3] == sums[3]) {
-            if (BarTest(bars, row.bars, unit)) {
-                value = v;
-                return 0;
-            }
-            break;
-        }
+    const EdgeSumRow* rows = kCode93Rows.rows;
+    int exact = FindEdgeSumRow(rows, 49, sums);
+    if (exact >= 0 && BarTest(bars, rows[exact].bars, unit)) {
+        value = exact;
+        return 0;
     }
-    int nearest = MatchNearest(w, unit, sums, bars);
-    if (nearest < 0 || !BarTest(bars, table.rows[nearest].bars, unit)) return SYMBOLOGY_BAD_CHARACTER;
+    // The nearest row within two modules of the sums among those that pass the bar test.
+    int nearest = NearestEdgeSumRow(rows, 49, w, unit, sums, 2, true, bars);
+    if (nearest < 0 || !BarTest(bars, rows[nearest].bars, unit)) return SYMBOLOGY_BAD_CHARACTER;
     value = nearest;
     return 0;
-}
-
-int CDecodeCode93::MatchNearest(const double* w, double unit, const int* sums, double bars) const {
-    const Code93Table& table = Table();
-    int candidates = 0, only = -1, best = -1;
-    double bestError = 0;
-    for (int v = 0; v < 49; ++v) {
-        const Code93Row& row = table.rows[v];
-        int off = 0;
-        for (int k = 0; k < 4; ++k) off += std::abs(row.e[k] - sums[k]);
-        if (off > 2) continue;
-        ++candidates;
-        if (only < 0) only = v;
-        if (!BarTest(bars, row.bars, unit)) continue;
-        double error = 0;
-        for (int k = 0; k < 6; ++k) {
-            double d = std::fabs(w[k] - unit * row.widths[k]);
-            error += d > unit ? 100000.0 : d;
-        }
-        if (best < 0 || error < bestError) {
-            best = v;
-            bestError = error;
-        }
-    }
-    if (candidates == 0) return -1;
-    if (candidates == 1) return only;
-    return (best >= 0 && bestError <= 2.3 * unit) ? best : -1;
 }
 
 bool CDecodeCode93::VerifyChecks(const bdvector<int>& values) {

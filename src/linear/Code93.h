@@ -21,7 +21,6 @@ public:
     double moduleLimits[7] = {0, 0, 0, 0, 0, 0, 0};  // (k + 0.5) x S / 9, k = 1..7, of the last symbol
 
 private:
-    int MatchNearest(const double* w, double unit, const int* sums, double bars) const;
     void MakeMessage(const bdvector<int>& values);
     void MakeText();
 
