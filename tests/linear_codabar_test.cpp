@@ -7,30 +7,24 @@
 #include <vector>
 
 #include "Codabar.h"
+#include "SymbolRead.h"
 #include "WidthList.h"
 
 namespace {
 
 using qvtest::WidthOptions;
 
-struct Read {
-    int rc = -1;
-    std::string text, message;
-    uint32_t first = 0, last = 0;
-    int direction = -1;
+struct Read : qvtest::SymbolRead {
     char start = 0, stop = 0;
 };
 
 Read Decode(const bdvector<STRIPDESCR>& strips, DECODESETTINGS settings = DECODESETTINGS(), bool everyOffset = false,
             double barThreshold = 0, double spaceThreshold = 0) {
     CDecodeCodabar decoder;
-    decoder.settings = &settings;
     Read r;
-    r.rc = decoder.Decode(strips, r.first, r.last, everyOffset, barThreshold, spaceThreshold);
+    static_cast<qvtest::SymbolRead&>(r) =
+        qvtest::ReadStrips(decoder, strips, settings, everyOffset, barThreshold, spaceThreshold);
     if (r.rc == 0) {
-        r.text.assign(decoder.text.begin(), decoder.text.end());
-        r.message.assign(decoder.message.begin(), decoder.message.end());
-        r.direction = decoder.direction;
         r.start = decoder.startChar;
         r.stop = decoder.stopChar;
     }
@@ -38,15 +32,7 @@ Read Decode(const bdvector<STRIPDESCR>& strips, DECODESETTINGS settings = DECODE
 }
 
 std::vector<int> Runs(const std::string& data) {
-    qvtest::ZintSymbol s = qvtest::EncodeRow(BARCODE_CODABAR, data);
-    EXPECT_TRUE(s.error.empty()) << data << ": " << s.error;
-    return qvtest::RunLengths(s.modules);
-}
-
-std::vector<int> Ratio3(std::vector<int> runs) {
-    for (int& r : runs)
-        if (r == 2) r = 3;
-    return runs;
+    return qvtest::ZintRuns(BARCODE_CODABAR, data);
 }
 
 TEST(Codabar, RenderedSymbolsBothWaysWithJitter) {
@@ -54,7 +40,7 @@ TEST(Codabar, RenderedSymbolsBothWaysWithJitter) {
     for (const std::string& data : cases) {
         for (int wide3 = 0; wide3 < 2; ++wide3) {
             std::vector<int> runs = Runs(data);
-            if (wide3) runs = Ratio3(runs);
+            if (wide3) runs = qvtest::WideToThree(runs);
             for (unsigned seed = 0; seed < 6; ++seed) {
                 WidthOptions options;
                 options.reversed = seed % 2 == 1;
@@ -139,12 +125,7 @@ TEST(Codabar, CallerLimitsAreUsed) {
 
 TEST(Codabar, GarbageNeverCrashes) {
     for (unsigned seed = 1; seed < 300; ++seed) {
-        std::vector<int> runs;
-        unsigned x = seed;
-        for (int i = 0; i < 20 + int(seed % 70); ++i) {
-            x = x * 1103515245u + 12345u;
-            runs.push_back((x >> 16) % 3 == 0 ? 2 : 1);
-        }
+        std::vector<int> runs = qvtest::RandomTwoWidthRuns(seed, 20 + int(seed % 70), 2);
         Read r = Decode(qvtest::ToStrips(runs), DECODESETTINGS(), seed % 2 == 0);
         if (r.rc == 0) {
             EXPECT_LT(r.last, runs.size());

@@ -7,44 +7,24 @@
 #include <vector>
 
 #include "Code11.h"
+#include "SymbolRead.h"
 #include "WidthList.h"
 
 namespace {
 
 using qvtest::WidthOptions;
 
-struct Read {
-    int rc = -1;
-    std::string text, message;
-    uint32_t first = 0, last = 0;
-    int direction = -1;
-};
+using Read = qvtest::SymbolRead;
 
 Read Decode(const bdvector<STRIPDESCR>& strips, DECODESETTINGS settings = DECODESETTINGS(), bool everyOffset = false,
             double barThreshold = 0, double spaceThreshold = 0) {
     CDecodeCode11 decoder;
-    decoder.settings = &settings;
-    Read r;
-    r.rc = decoder.Decode(strips, r.first, r.last, everyOffset, barThreshold, spaceThreshold);
-    if (r.rc == 0) {
-        r.text.assign(decoder.text.begin(), decoder.text.end());
-        r.message.assign(decoder.message.begin(), decoder.message.end());
-        r.direction = decoder.direction;
-    }
-    return r;
+    return qvtest::ReadStrips(decoder, strips, settings, everyOffset, barThreshold, spaceThreshold);
 }
 
 // option2: 0 two check digits, 1 one, 2 none (libzint's choices).
 std::vector<int> Runs(const std::string& data, int option2 = 2) {
-    qvtest::ZintSymbol s = qvtest::EncodeRow(BARCODE_CODE11, data, -1, option2);
-    EXPECT_TRUE(s.error.empty()) << data << ": " << s.error;
-    return qvtest::RunLengths(s.modules);
-}
-
-std::vector<int> Ratio3(std::vector<int> runs) {
-    for (int& r : runs)
-        if (r == 2) r = 3;
-    return runs;
+    return qvtest::ZintRuns(BARCODE_CODE11, data, option2);
 }
 
 TEST(Code11, RenderedSymbolsBothWaysWithJitter) {
@@ -52,7 +32,7 @@ TEST(Code11, RenderedSymbolsBothWaysWithJitter) {
     for (const std::string& data : cases) {
         for (int wide3 = 0; wide3 < 2; ++wide3) {
             std::vector<int> runs = Runs(data);
-            if (wide3) runs = Ratio3(runs);
+            if (wide3) runs = qvtest::WideToThree(runs);
             for (unsigned seed = 0; seed < 6; ++seed) {
                 WidthOptions options;
                 options.reversed = seed % 2 == 1;
@@ -138,12 +118,7 @@ TEST(Code11, TrailingStripsAndOffsets) {
 
 TEST(Code11, GarbageNeverCrashes) {
     for (unsigned seed = 1; seed < 300; ++seed) {
-        std::vector<int> runs;
-        unsigned x = seed;
-        for (int i = 0; i < 12 + int(seed % 70); ++i) {
-            x = x * 1103515245u + 12345u;
-            runs.push_back((x >> 16) % 3 == 0 ? 2 : 1);
-        }
+        std::vector<int> runs = qvtest::RandomTwoWidthRuns(seed, 12 + int(seed % 70), 2);
         Read r = Decode(qvtest::ToStrips(runs), DECODESETTINGS(), seed % 2 == 0);
         if (r.rc == 0) {
             EXPECT_LT(r.last, runs.size());

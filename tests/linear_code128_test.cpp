@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Code128.h"
+#include "SymbolRead.h"
 #include "WidthList.h"
 
 namespace {
@@ -39,26 +40,15 @@ std::vector<int> SymbolRuns(const std::vector<int>& values, int checkDelta = 0) 
     return qvtest::RunsFromDigits(digits);
 }
 
-struct Read {
-    int rc = -1;
-    std::string text;
-    std::string message;
-    uint32_t first = 0, last = 0;
-    int direction = -1;
+struct Read : qvtest::SymbolRead {
     int fnc1 = -1;
 };
 
 Read Decode(const bdvector<STRIPDESCR>& strips, DECODESETTINGS settings = DECODESETTINGS(), bool everyOffset = false) {
     CDecodeCode128 decoder;
-    decoder.settings = &settings;
     Read r;
-    r.rc = decoder.Decode(strips, r.first, r.last, everyOffset, 0, 0);
-    if (r.rc == 0) {
-        r.text.assign(decoder.text.begin(), decoder.text.end());
-        r.message.assign(decoder.message.begin(), decoder.message.end());
-        r.direction = decoder.direction;
-        r.fnc1 = decoder.fnc1Position;
-    }
+    static_cast<qvtest::SymbolRead&>(r) = qvtest::ReadStrips(decoder, strips, settings, everyOffset);
+    if (r.rc == 0) r.fnc1 = decoder.fnc1Position;
     return r;
 }
 
@@ -260,12 +250,7 @@ TEST(Code128, FailedWalkAfterAStartEndsTheSearch) {
 
 TEST(Code128, GarbageNeverCrashes) {
     for (unsigned seed = 1; seed < 200; ++seed) {
-        std::vector<int> runs;
-        unsigned x = seed;
-        for (int i = 0; i < 25 + int(seed % 60); ++i) {
-            x = x * 1103515245u + 12345u;
-            runs.push_back(1 + int((x >> 16) % 4));
-        }
+        std::vector<int> runs = qvtest::RandomRuns(seed, 25 + int(seed % 60), 4);
         Read r = Decode(qvtest::ToStrips(runs), DECODESETTINGS(), seed % 2 == 0);
         if (r.rc == 0) {
             EXPECT_LE(r.last, uint32_t(runs.size() - 1));

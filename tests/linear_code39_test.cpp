@@ -7,45 +7,21 @@
 #include <vector>
 
 #include "Code39.h"
+#include "SymbolRead.h"
 #include "WidthList.h"
 
 namespace {
 
 using qvtest::WidthOptions;
 
-struct Read {
-    int rc = -1;
-    std::string text;
-    std::string message;
-    uint32_t first = 0, last = 0;
-    int direction = -1;
-};
+using qvtest::WideToThree;
+using qvtest::ZintRuns;
+using Read = qvtest::SymbolRead;
 
 Read Decode(const bdvector<STRIPDESCR>& strips, DECODESETTINGS settings = DECODESETTINGS(), bool everyOffset = false,
             double barThreshold = 0, double spaceThreshold = 0) {
     CDecodeCode39 decoder;
-    decoder.settings = &settings;
-    Read r;
-    r.rc = decoder.Decode(strips, r.first, r.last, everyOffset, barThreshold, spaceThreshold);
-    if (r.rc == 0) {
-        r.text.assign(decoder.text.begin(), decoder.text.end());
-        r.message.assign(decoder.message.begin(), decoder.message.end());
-        r.direction = decoder.direction;
-    }
-    return r;
-}
-
-std::vector<int> Runs(int zintType, const std::string& data, int option2 = 0) {
-    qvtest::ZintSymbol s = qvtest::EncodeRow(zintType, data, -1, option2);
-    EXPECT_TRUE(s.error.empty()) << data << ": " << s.error;
-    return qvtest::RunLengths(s.modules);
-}
-
-// The same symbol with wide elements of three modules (libzint draws two).
-std::vector<int> Ratio3(std::vector<int> runs) {
-    for (int& r : runs)
-        if (r == 2) r = 3;
-    return runs;
+    return qvtest::ReadStrips(decoder, strips, settings, everyOffset, barThreshold, spaceThreshold);
 }
 
 DECODESETTINGS Settings(bool verify, bool transmit, bool fullAscii = false, bool aim = false) {
@@ -58,7 +34,7 @@ DECODESETTINGS Settings(bool verify, bool transmit, bool fullAscii = false, bool
 }
 
 TEST(Code39, KnownVectorWithCheckCharacter) {
-    std::vector<int> runs = Runs(BARCODE_CODE39, "CODE 39", 1);
+    std::vector<int> runs = ZintRuns(BARCODE_CODE39, "CODE 39", 1);
     for (int reversed = 0; reversed < 2; ++reversed) {
         WidthOptions options;
         options.reversed = reversed != 0;
@@ -84,7 +60,7 @@ TEST(Code39, KnownVectorWithCheckCharacter) {
 
 TEST(Code39, WrongCheckCharacterIsRefusedWhenVerifying) {
     // "CODE 39" followed by S instead of its check character R.
-    std::vector<int> runs = Runs(BARCODE_CODE39, "CODE 39S");
+    std::vector<int> runs = ZintRuns(BARCODE_CODE39, "CODE 39S");
     EXPECT_EQ(Decode(qvtest::ToStrips(runs), Settings(true, true)).rc, 1);
     EXPECT_EQ(Decode(qvtest::ToStrips(runs), Settings(false, true)).rc, 0);
     WidthOptions rev;
@@ -96,9 +72,9 @@ TEST(Code39, RenderedSymbolsBothWaysWithJitter) {
     const std::string cases[] = {"A", "0123456789", "HELLO WORLD", "-. $/+%", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "X1-Y2"};
     for (const std::string& data : cases) {
         for (int check = 0; check < 4; ++check) {
-            std::vector<int> runs = Runs(BARCODE_CODE39, data, check % 2);
+            std::vector<int> runs = ZintRuns(BARCODE_CODE39, data, check % 2);
             const bool wide3 = check >= 2;
-            if (wide3) runs = Ratio3(runs);
+            if (wide3) runs = WideToThree(runs);
             for (unsigned seed = 0; seed < 6; ++seed) {
                 WidthOptions options;
                 options.reversed = seed % 2 == 1;
@@ -117,7 +93,7 @@ TEST(Code39, RenderedSymbolsBothWaysWithJitter) {
 }
 
 TEST(Code39, CallerLimitsAndOwnLimits) {
-    std::vector<int> runs = Runs(BARCODE_CODE39, "LIMITS");
+    std::vector<int> runs = ZintRuns(BARCODE_CODE39, "LIMITS");
     WidthOptions options;  // 3 pixels a module, wide elements 3 modules (9 pixels)
     bdvector<STRIPDESCR> strips = qvtest::ToStrips(runs, options);
     // Right caller limits read at once; limits of 0 make every element wide and the
@@ -137,7 +113,7 @@ TEST(Code39, FullAsciiPairs) {
         {"$M$J", "\r\n"}, {"/A/Z", "!:"}, {"%VX", "@X"}, {"+H+E+L+L+O", "hello"}, {"/M", "/M"},
     };
     for (const Case& c : cases) {
-        Read r = Decode(qvtest::ToStrips(Runs(BARCODE_CODE39, c.data)), Settings(false, true, true));
+        Read r = Decode(qvtest::ToStrips(ZintRuns(BARCODE_CODE39, c.data)), Settings(false, true, true));
         ASSERT_EQ(r.rc, 0) << c.data;
         EXPECT_EQ(r.message, c.text) << c.data;
         EXPECT_EQ(r.text, c.text) << c.data;
@@ -148,7 +124,7 @@ TEST(Code39, FullAsciiPairs) {
         for (int reversed = 0; reversed < 2; ++reversed) {
             WidthOptions options;
             options.reversed = reversed != 0;
-            Read r = Decode(qvtest::ToStrips(Runs(BARCODE_EXCODE39, t), options), Settings(false, true, true));
+            Read r = Decode(qvtest::ToStrips(ZintRuns(BARCODE_EXCODE39, t), options), Settings(false, true, true));
             ASSERT_EQ(r.rc, 0) << t;
             EXPECT_EQ(r.message, t);
         }
@@ -157,7 +133,7 @@ TEST(Code39, FullAsciiPairs) {
 
 TEST(Code39, FullAsciiLeavesTheCheckCharacterAlone) {
     // "Z%" has the check character Y: "%Y" must not become DEL.
-    std::vector<int> runs = Runs(BARCODE_CODE39, "Z%", 1);
+    std::vector<int> runs = ZintRuns(BARCODE_CODE39, "Z%", 1);
     Read r = Decode(qvtest::ToStrips(runs), Settings(true, true, true, true));
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.message, "Z%Y");
@@ -166,7 +142,7 @@ TEST(Code39, FullAsciiLeavesTheCheckCharacterAlone) {
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.text, "]A7Z%");
     // Full ASCII text with its check from libzint: the pairs convert, the check stays.
-    std::vector<int> ext = Runs(BARCODE_EXCODE39, "ab", 1);
+    std::vector<int> ext = ZintRuns(BARCODE_EXCODE39, "ab", 1);
     r = Decode(qvtest::ToStrips(ext), Settings(true, false, true));
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.text, "ab");
@@ -180,7 +156,7 @@ TEST(Code39, IdentifierModifiers) {
         {false, false, false, '0'}, {false, false, true, '0'}, {false, true, true, '1'}, {false, true, false, '3'},
         {true, false, false, '4'},  {true, false, true, '4'},  {true, true, true, '5'},  {true, true, false, '7'},
     };
-    std::vector<int> runs = Runs(BARCODE_CODE39, "AB", 1);  // check character: (10 + 11) = 21 "L"
+    std::vector<int> runs = ZintRuns(BARCODE_CODE39, "AB", 1);  // check character: (10 + 11) = 21 "L"
     for (const Case& c : cases) {
         Read r = Decode(qvtest::ToStrips(runs), Settings(c.v, c.t, c.f, true));
         ASSERT_EQ(r.rc, 0);
@@ -193,14 +169,14 @@ TEST(Code39, StartAndStopInTheText) {
     DECODESETTINGS s;
     s.transmitStartStop = 1;
     s.linearAimPrefix = 1;
-    Read r = Decode(qvtest::ToStrips(Runs(BARCODE_CODE39, "ABC")), s);
+    Read r = Decode(qvtest::ToStrips(ZintRuns(BARCODE_CODE39, "ABC")), s);
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.text, "]A0*ABC*");
     EXPECT_EQ(r.message, "ABC");
 }
 
 TEST(Code39, StripCountsAndTrailingStrips) {
-    std::vector<int> runs = Runs(BARCODE_CODE39, "A");  // 3 characters: 29 strips
+    std::vector<int> runs = ZintRuns(BARCODE_CODE39, "A");  // 3 characters: 29 strips
     ASSERT_EQ(runs.size(), 29u);
     EXPECT_EQ(Decode(qvtest::ToStrips(runs)).rc, 0);
     EXPECT_EQ(Decode(qvtest::ToStrips(std::vector<int>(runs.begin(), runs.end() - 1))).rc, 1);
@@ -226,7 +202,7 @@ TEST(Code39, StripCountsAndTrailingStrips) {
 }
 
 TEST(Code39, LengthLimitsCountTheCheckCharacter) {
-    std::vector<int> runs = Runs(BARCODE_CODE39, "ABC", 1);  // four characters with the check
+    std::vector<int> runs = ZintRuns(BARCODE_CODE39, "ABC", 1);  // four characters with the check
     struct Case { uint32_t min, max; int rc; };
     const Case cases[] = {{4, 4, 0}, {1, 3, 1}, {5, 50, 1}};
     for (const Case& c : cases) {
@@ -238,7 +214,7 @@ TEST(Code39, LengthLimitsCountTheCheckCharacter) {
 }
 
 TEST(Code39, TooManyNearMatchesFail) {
-    std::vector<int> runs = Ratio3(Runs(BARCODE_CODE39, "ABCDE"));
+    std::vector<int> runs = WideToThree(ZintRuns(BARCODE_CODE39, "ABCDE"));
     // Widen one narrow space of each of the first k data characters just past the limit
     // (characters start at strip 10, 20, ...): each then reads only by the near-match fallback.
     auto damaged = [&](int k) {
@@ -262,12 +238,7 @@ TEST(Code39, TooManyNearMatchesFail) {
 
 TEST(Code39, GarbageNeverCrashes) {
     for (unsigned seed = 1; seed < 300; ++seed) {
-        std::vector<int> runs;
-        unsigned x = seed;
-        for (int i = 0; i < 25 + int(seed % 80); ++i) {
-            x = x * 1103515245u + 12345u;
-            runs.push_back((x >> 16) % 3 == 0 ? 3 : 1);
-        }
+        std::vector<int> runs = qvtest::RandomTwoWidthRuns(seed, 25 + int(seed % 80), 3);
         Read r = Decode(qvtest::ToStrips(runs), Settings(seed % 2 == 0, true, seed % 3 == 0), seed % 2 == 0,
                         seed % 5 ? 0 : 6, seed % 5 ? 0 : 6);
         if (r.rc == 0) {

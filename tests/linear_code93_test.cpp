@@ -7,36 +7,22 @@
 #include <vector>
 
 #include "Code93.h"
+#include "SymbolRead.h"
 #include "WidthList.h"
 
 namespace {
 
 using qvtest::WidthOptions;
 
-struct Read {
-    int rc = -1;
-    std::string text, message;
-    uint32_t first = 0, last = 0;
-    int direction = -1;
-};
+using Read = qvtest::SymbolRead;
 
 Read Decode(const bdvector<STRIPDESCR>& strips, DECODESETTINGS settings = DECODESETTINGS(), bool everyOffset = false) {
     CDecodeCode93 decoder;
-    decoder.settings = &settings;
-    Read r;
-    r.rc = decoder.Decode(strips, r.first, r.last, everyOffset, 0, 0);
-    if (r.rc == 0) {
-        r.text.assign(decoder.text.begin(), decoder.text.end());
-        r.message.assign(decoder.message.begin(), decoder.message.end());
-        r.direction = decoder.direction;
-    }
-    return r;
+    return qvtest::ReadStrips(decoder, strips, settings, everyOffset);
 }
 
 std::vector<int> Runs(const std::string& data) {
-    qvtest::ZintSymbol s = qvtest::EncodeRow(BARCODE_CODE93, data);
-    EXPECT_TRUE(s.error.empty()) << data << ": " << s.error;
-    return qvtest::RunLengths(s.modules);
+    return qvtest::ZintRuns(BARCODE_CODE93, data);
 }
 
 // Values of the symbols of a run list: start at 0, then six strips each.
@@ -198,12 +184,7 @@ TEST(Code93, StripCountsAndTrailingStrips) {
 
 TEST(Code93, GarbageNeverCrashes) {
     for (unsigned seed = 1; seed < 300; ++seed) {
-        std::vector<int> runs;
-        unsigned x = seed;
-        for (int i = 0; i < 31 + int(seed % 70); ++i) {
-            x = x * 1103515245u + 12345u;
-            runs.push_back(1 + int((x >> 16) % 4));
-        }
+        std::vector<int> runs = qvtest::RandomRuns(seed, 31 + int(seed % 70), 4);
         Read r = Decode(qvtest::ToStrips(runs), DECODESETTINGS(), seed % 2 == 0);
         if (r.rc == 0) {
             EXPECT_LT(r.last, runs.size());

@@ -8,38 +8,16 @@
 #include <vector>
 
 #include "UpcEan.h"
+#include "SymbolRead.h"
 #include "WidthList.h"
 
 namespace {
 
 using qvtest::WidthOptions;
 
-struct Read {
-    int rc = -1;
-    std::string text;
-    std::string message;
-    uint32_t first = 0, last = 0;
-    int direction = -1;
-};
-
-Read DecodeWith(CDecodeUPCA& decoder, const bdvector<STRIPDESCR>& strips, DECODESETTINGS settings = DECODESETTINGS(),
-                bool everyOffset = false) {
-    decoder.settings = &settings;
-    Read r;
-    r.rc = decoder.Decode(strips, r.first, r.last, everyOffset, 0, 0);
-    if (r.rc == 0) {
-        r.text.assign(decoder.text.begin(), decoder.text.end());
-        r.message.assign(decoder.message.begin(), decoder.message.end());
-        r.direction = decoder.direction;
-    }
-    return r;
-}
-
-std::vector<int> Runs(int zintType, const std::string& data) {
-    qvtest::ZintSymbol s = qvtest::EncodeRow(zintType, data);
-    EXPECT_TRUE(s.error.empty()) << data << ": " << s.error;
-    return qvtest::RunLengths(s.modules);
-}
+using qvtest::ReadStrips;
+using qvtest::ZintRuns;
+using Read = qvtest::SymbolRead;
 
 struct Vector {
     int zintType;
@@ -60,12 +38,12 @@ TEST(UpcEan, KnownVectorsBothWays) {
     CDecodeUPCE upce;
     CDecodeUPCA* decoders[] = {&upca, &ean13, &ean8, &upce};
     for (int i = 0; i < 4; ++i) {
-        std::vector<int> runs = Runs(vectors[i].zintType, vectors[i].input);
+        std::vector<int> runs = ZintRuns(vectors[i].zintType, vectors[i].input);
         ASSERT_EQ(runs.size(), size_t(decoders[i]->symbolStrips));
         for (int reversed = 0; reversed < 2; ++reversed) {
             WidthOptions options;
             options.reversed = reversed != 0;
-            Read r = DecodeWith(*decoders[i], qvtest::ToStrips(runs, options));
+            Read r = ReadStrips(*decoders[i], qvtest::ToStrips(runs, options));
             ASSERT_EQ(r.rc, 0) << vectors[i].input << " reversed " << reversed;
             EXPECT_EQ(r.message, vectors[i].message);
             EXPECT_EQ(r.direction, reversed ? 0 : 1);
@@ -120,7 +98,7 @@ TEST(UpcEan, ManyRenderedSymbolsWithJitterBothWays) {
         }
         ASSERT_TRUE(ue.error.empty());
         for (const Item& item : items) {
-            std::vector<int> runs = Runs(item.zintType, item.input);
+            std::vector<int> runs = ZintRuns(item.zintType, item.input);
             for (int reversed = 0; reversed < 2; ++reversed) {
                 WidthOptions options;
                 options.reversed = reversed != 0;
@@ -128,7 +106,7 @@ TEST(UpcEan, ManyRenderedSymbolsWithJitterBothWays) {
                 options.jitter = 0.15 * options.moduleWidth;
                 options.barGrowth = (seed % 3) * 0.1 * options.moduleWidth;
                 options.seed = seed * 2 + unsigned(reversed);
-                Read r = DecodeWith(*item.decoder, qvtest::ToStrips(runs, options));
+                Read r = ReadStrips(*item.decoder, qvtest::ToStrips(runs, options));
                 ASSERT_EQ(r.rc, 0) << item.input << " reversed " << reversed << " seed " << seed;
                 EXPECT_EQ(r.message, item.message);
                 ++reads;
@@ -140,7 +118,7 @@ TEST(UpcEan, ManyRenderedSymbolsWithJitterBothWays) {
             options.reversed = reversed != 0;
             options.jitter = 0.4;
             options.seed = seed + 17;
-            Read r = DecodeWith(upce, qvtest::ToStrips(runs, options));
+            Read r = ReadStrips(upce, qvtest::ToStrips(runs, options));
             ASSERT_EQ(r.rc, 0) << six << " reversed " << reversed;
             ASSERT_EQ(r.message.size(), 8u);
             EXPECT_EQ(r.message.substr(0, 7), "0" + six);
@@ -162,7 +140,7 @@ TEST(UpcEan, ReversedUpceIsReadMirroredAfterAnyForwardFailure) {
         ++symbols;
         WidthOptions options;
         options.reversed = true;
-        Read r = DecodeWith(upce, qvtest::ToStrips(qvtest::RunLengths(ue.modules), options));
+        Read r = ReadStrips(upce, qvtest::ToStrips(qvtest::RunLengths(ue.modules), options));
         ASSERT_EQ(r.rc, 0) << six;
         EXPECT_EQ(r.message.substr(0, 7), "0" + six);
         EXPECT_EQ(r.direction, 0);
@@ -172,16 +150,16 @@ TEST(UpcEan, ReversedUpceIsReadMirroredAfterAnyForwardFailure) {
 
 TEST(UpcEan, UpceExpansionAndText) {
     CDecodeUPCE upce;
-    std::vector<int> runs = Runs(BARCODE_UPCE, "0425261");
+    std::vector<int> runs = ZintRuns(BARCODE_UPCE, "0425261");
     DECODESETTINGS plain;
-    Read r = DecodeWith(upce, qvtest::ToStrips(runs), plain);
+    Read r = ReadStrips(upce, qvtest::ToStrips(runs), plain);
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.message, "04252614");
     EXPECT_EQ(std::string(upce.upcaDigits.begin(), upce.upcaDigits.end()), "042100005264");
     DECODESETTINGS expanded;
     expanded.upceAsUpca = 1;
     expanded.linearAimPrefix = 1;
-    r = DecodeWith(upce, qvtest::ToStrips(runs), expanded);
+    r = ReadStrips(upce, qvtest::ToStrips(runs), expanded);
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.message, "042100005264");
     EXPECT_EQ(r.text, "]E0042100005264");
@@ -204,69 +182,70 @@ TEST(UpcEan, IdentifiersAndText) {
     CDecodeUPCA upca;
     CDecodeEAN13 ean13;
     CDecodeEAN8 ean8;
-    EXPECT_EQ(DecodeWith(upca, qvtest::ToStrips(Runs(BARCODE_UPCA, "03600029145")), aim).text, "]E0036000291452");
-    EXPECT_EQ(DecodeWith(ean13, qvtest::ToStrips(Runs(BARCODE_EANX, "400638133393")), aim).text, "]E04006381333931");
-    EXPECT_EQ(DecodeWith(ean8, qvtest::ToStrips(Runs(BARCODE_EANX, "9638507")), aim).text, "]E896385074");
-    EXPECT_EQ(DecodeWith(ean8, qvtest::ToStrips(Runs(BARCODE_EANX, "9638507"))).text, "96385074");
+    EXPECT_EQ(ReadStrips(upca, qvtest::ToStrips(ZintRuns(BARCODE_UPCA, "03600029145")), aim).text, "]E0036000291452");
+    EXPECT_EQ(ReadStrips(ean13, qvtest::ToStrips(ZintRuns(BARCODE_EANX, "400638133393")), aim).text,
+              "]E04006381333931");
+    EXPECT_EQ(ReadStrips(ean8, qvtest::ToStrips(ZintRuns(BARCODE_EANX, "9638507")), aim).text, "]E896385074");
+    EXPECT_EQ(ReadStrips(ean8, qvtest::ToStrips(ZintRuns(BARCODE_EANX, "9638507"))).text, "96385074");
 }
 
 TEST(UpcEan, StripCountLimitsAndOffsets) {
     CDecodeUPCA upca;
-    std::vector<int> runs = Runs(BARCODE_UPCA, "03600029145");
+    std::vector<int> runs = ZintRuns(BARCODE_UPCA, "03600029145");
     // N + 8 strips: offsets up to 8 are tried.
     WidthOptions eight;
     eight.before = {1, 1, 1, 1, 1, 1, 1, 9};
-    Read r = DecodeWith(upca, qvtest::ToStrips(runs, eight));
+    Read r = ReadStrips(upca, qvtest::ToStrips(runs, eight));
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.first, 8u);
     EXPECT_EQ(r.last, 8u + 58u);
     // N + 9 strips: refused before any offset.
     WidthOptions nine = eight;
     nine.after = {9};
-    EXPECT_EQ(DecodeWith(upca, qvtest::ToStrips(runs, nine)).rc, 1010);
+    EXPECT_EQ(ReadStrips(upca, qvtest::ToStrips(runs, nine)).rc, 1010);
     // An odd offset needs everyOffset.
     WidthOptions odd;
     odd.before = {9};
-    EXPECT_EQ(DecodeWith(upca, qvtest::ToStrips(runs, odd)).rc, 1);
-    r = DecodeWith(upca, qvtest::ToStrips(runs, odd), DECODESETTINGS(), true);
+    EXPECT_EQ(ReadStrips(upca, qvtest::ToStrips(runs, odd)).rc, 1);
+    r = ReadStrips(upca, qvtest::ToStrips(runs, odd), DECODESETTINGS(), true);
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(r.first, 1u);
     // Too few strips: nothing to try.
-    EXPECT_EQ(DecodeWith(upca, qvtest::ToStrips(std::vector<int>(runs.begin(), runs.end() - 1))).rc, 1);
+    EXPECT_EQ(ReadStrips(upca, qvtest::ToStrips(std::vector<int>(runs.begin(), runs.end() - 1))).rc, 1);
 }
 
 TEST(UpcEan, WrongCheckDigitOrParityIsRefused) {
     // Swap two left-half digit patterns of a UPC-A: the check no longer holds.
-    std::vector<int> runs = Runs(BARCODE_UPCA, "12345678901");
+    std::vector<int> runs = ZintRuns(BARCODE_UPCA, "12345678901");
     std::vector<int> swapped = runs;
     for (int k = 0; k < 4; ++k) std::swap(swapped[3 + k], swapped[7 + k]);
     CDecodeUPCA upca;
-    ASSERT_EQ(DecodeWith(upca, qvtest::ToStrips(runs)).rc, 0);
-    EXPECT_NE(DecodeWith(upca, qvtest::ToStrips(swapped)).rc, 0);
+    ASSERT_EQ(ReadStrips(upca, qvtest::ToStrips(runs)).rc, 0);
+    EXPECT_NE(ReadStrips(upca, qvtest::ToStrips(swapped)).rc, 0);
     // EAN-13 whose six left digits are all set B: no first digit has that parity.
-    std::vector<int> ean = Runs(BARCODE_EANX, "400638133393");
+    std::vector<int> ean = ZintRuns(BARCODE_EANX, "400638133393");
     CDecodeEAN13 ean13;
     std::vector<int> allB = ean;
     // Right-half (set C) patterns reversed are set B patterns: reuse them for the left half.
     for (int i = 0; i < 6; ++i)
         for (int k = 0; k < 4; ++k) allB[3 + 4 * i + k] = ean[32 + 4 * i + 3 - k];
-    EXPECT_NE(DecodeWith(ean13, qvtest::ToStrips(allB)).rc, 0);
+    EXPECT_NE(ReadStrips(ean13, qvtest::ToStrips(allB)).rc, 0);
     WidthOptions reversed;
     reversed.reversed = true;
-    EXPECT_NE(DecodeWith(ean13, qvtest::ToStrips(allB, reversed)).rc, 0);
+    EXPECT_NE(ReadStrips(ean13, qvtest::ToStrips(allB, reversed)).rc, 0);
 }
 
 TEST(UpcEan, SevenAndEightToldByBarWidth) {
     // UPC-A data with every digit 7, 8, 1 and 2 in both halves.
     const std::string data = "78127812781";
-    std::vector<int> runs = Runs(BARCODE_UPCA, data);
+    std::vector<int> runs = ZintRuns(BARCODE_UPCA, data);
     CDecodeUPCA upca;
     for (unsigned seed = 1; seed < 20; ++seed) {
         WidthOptions options;
         options.jitter = 0.35;
         options.seed = seed;
         options.reversed = seed % 2 == 0;
-        Read r = DecodeWith(upca, qvtest::ToStrips(runs, options));
+        Read r = ReadStrips(upca, qvtest::ToStrips(runs, options));
         ASSERT_EQ(r.rc, 0);
         EXPECT_EQ(r.message, data + CheckDigit(data));
     }
@@ -279,17 +258,17 @@ TEST(UpcEan, NoDecoderReadsAnotherFamilyMember) {
     CDecodeUPCE upce;
     // UPC-E and EAN-8 lengths differ from UPC-A and EAN-13; EAN-13 with a leading digit
     // other than 0 is not a UPC-A (UPC-A sees a set B first digit).
-    std::vector<int> e13 = Runs(BARCODE_EANX, "400638133393");
-    std::vector<int> e8 = Runs(BARCODE_EANX, "9638507");
-    std::vector<int> ue = Runs(BARCODE_UPCE, "0425261");
+    std::vector<int> e13 = ZintRuns(BARCODE_EANX, "400638133393");
+    std::vector<int> e8 = ZintRuns(BARCODE_EANX, "9638507");
+    std::vector<int> ue = ZintRuns(BARCODE_UPCE, "0425261");
     for (int reversed = 0; reversed < 2; ++reversed) {
         WidthOptions options;
         options.reversed = reversed != 0;
-        EXPECT_NE(DecodeWith(upca, qvtest::ToStrips(e13, options)).rc, 0);
-        EXPECT_NE(DecodeWith(upca, qvtest::ToStrips(e8, options)).rc, 0);
-        EXPECT_NE(DecodeWith(ean13, qvtest::ToStrips(e8, options)).rc, 0);
-        EXPECT_NE(DecodeWith(ean8, qvtest::ToStrips(ue, options)).rc, 0);
-        EXPECT_NE(DecodeWith(upce, qvtest::ToStrips(e8, options)).rc, 0);
+        EXPECT_NE(ReadStrips(upca, qvtest::ToStrips(e13, options)).rc, 0);
+        EXPECT_NE(ReadStrips(upca, qvtest::ToStrips(e8, options)).rc, 0);
+        EXPECT_NE(ReadStrips(ean13, qvtest::ToStrips(e8, options)).rc, 0);
+        EXPECT_NE(ReadStrips(ean8, qvtest::ToStrips(ue, options)).rc, 0);
+        EXPECT_NE(ReadStrips(upce, qvtest::ToStrips(e8, options)).rc, 0);
     }
 }
 
@@ -300,14 +279,9 @@ TEST(UpcEan, GarbageNeverCrashes) {
     CDecodeUPCE upce;
     CDecodeUPCA* decoders[] = {&upca, &ean13, &ean8, &upce};
     for (unsigned seed = 1; seed < 300; ++seed) {
-        std::vector<int> runs;
-        unsigned x = seed;
-        for (int i = 0; i < 30 + int(seed % 40); ++i) {
-            x = x * 1103515245u + 12345u;
-            runs.push_back(1 + int((x >> 16) % 4));
-        }
+        std::vector<int> runs = qvtest::RandomRuns(seed, 30 + int(seed % 40), 4);
         for (CDecodeUPCA* d : decoders) {
-            Read r = DecodeWith(*d, qvtest::ToStrips(runs), DECODESETTINGS(), seed % 2 == 0);
+            Read r = ReadStrips(*d, qvtest::ToStrips(runs), DECODESETTINGS(), seed % 2 == 0);
             if (r.rc == 0) {
                 EXPECT_LT(r.last, runs.size());
             }
