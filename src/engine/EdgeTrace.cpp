@@ -179,7 +179,19 @@ bool CDecoderBase::TraceEdgeAlongColumns(BD_POINT* end, bdvector<BD_POINT>* poin
 
 namespace {
 
-void FillSegment(EDGEDESCR2D* out, const LINEGENERALDESCR& line, BD_POINT s, BD_POINT e, unsigned char polarity) {
+// The segment of a finished trace: more than eleven pixels, fitted as x on y (along rows)
+// or y on x (along columns), with the two trace ends projected onto the line and clamped
+// to the image. False when the trace is too short.
+bool FitTracedSegment(const CDecoderBase& base, EDGEDESCR2D* out, const bdvector<BD_POINT>& points, BD_POINT firstEnd,
+                      BD_POINT secondEnd, bool xOnY, unsigned char polarity) {
+    if (points.count <= 11) return false;
+    LINEGENERALDESCR line;
+    FitEdgeLine(&line, points, xOnY);
+    BD_POINT s, e;
+    ProjectPixelOntoLine(&s, line, firstEnd);
+    ProjectPixelOntoLine(&e, line, secondEnd);
+    base.ClampPixelToImage(&s);
+    base.ClampPixelToImage(&e);
     out->line = line;
     out->start.x = s.x;
     out->start.y = s.y;
@@ -187,6 +199,7 @@ void FillSegment(EDGEDESCR2D* out, const LINEGENERALDESCR& line, BD_POINT s, BD_
     out->end.y = e.y;
     out->length = std::hypot(static_cast<double>(e.x - s.x), static_cast<double>(e.y - s.y));
     out->polarity = polarity;
+    return true;
 }
 
 }  // namespace
@@ -206,17 +219,7 @@ bool CDecoderBase::TraceEdgeAndFit(EDGEDESCR2D* out, const EDGEPOINT* seed, bool
     if (reported) copy.line = *reported;
     reported = refineLine ? &refined : nullptr;
     TraceEdgeAlongRows(&lower, &tracePoints, &tracePoints2, &copy, false, 0, &reported);
-    if (tracePoints.count <= 11) return false;
-
-    LINEGENERALDESCR line;
-    FitEdgeLine(&line, tracePoints, true);
-    BD_POINT s, e;
-    ProjectPixelOntoLine(&s, line, upper);
-    ProjectPixelOntoLine(&e, line, lower);
-    ClampPixelToImage(&s);
-    ClampPixelToImage(&e);
-    FillSegment(out, line, s, e, seed->polarity);
-    return true;
+    return FitTracedSegment(*this, out, tracePoints, upper, lower, true, seed->polarity);
 }
 
 bool CDecoderBase::TraceEdgeAndFitBy(EDGEDESCR2D* out, const EDGEPOINT* seed, LINEPREDICATE accept,
@@ -234,15 +237,5 @@ bool CDecoderBase::TraceEdgeAndFitBy(EDGEDESCR2D* out, const EDGEPOINT* seed, LI
     if (reported) copy.line = *reported;
     reported = refineLine ? &refined : nullptr;
     TraceEdgeAlongColumns(&rightEnd, &tracePoints, &tracePoints2, &copy, false, accept, reference, 0, &reported);
-    if (tracePoints.count <= 11) return false;
-
-    LINEGENERALDESCR line;
-    FitEdgeLine(&line, tracePoints, false);
-    BD_POINT s, e;
-    ProjectPixelOntoLine(&s, line, leftEnd);
-    ProjectPixelOntoLine(&e, line, rightEnd);
-    ClampPixelToImage(&s);
-    ClampPixelToImage(&e);
-    FillSegment(out, line, s, e, seed->polarity);
-    return true;
+    return FitTracedSegment(*this, out, tracePoints, leftEnd, rightEnd, false, seed->polarity);
 }
