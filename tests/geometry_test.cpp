@@ -272,6 +272,30 @@ TEST(Intersections, GeneralAndPolarLines) {
     EXPECT_EQ(out.y, 0);
 }
 
+TEST(Intersections, FiniteCrossingsShiftedLinesAndDistances) {
+    LINEGENERALDESCR L1, L2;
+    L1.FromPoints(R(0, 0.5), R(10, 0.5));
+    L2.FromPoints(R(2.25, 0), R(2.25, 10));
+    BD_RPOINT r = R(-1, -1);
+    EXPECT_TRUE(IntersectGeneralLinesFinite(&r, L1, L2));
+    EXPECT_NEAR(r.x, 2.25, 1e-12);
+    EXPECT_NEAR(r.y, 0.5, 1e-12);
+    // Parallel lines leave the point alone (the plain crossing reports the far point).
+    r = R(-1, -1);
+    EXPECT_FALSE(IntersectGeneralLinesFinite(&r, L1, ShiftedLine(L1, 3)));
+    EXPECT_EQ(r.x, -1);
+    EXPECT_EQ(r.y, -1);
+    // A shift changes c only.
+    LINEGENERALDESCR moved = ShiftedLine(L1, 3);
+    EXPECT_EQ(moved.a, L1.a);
+    EXPECT_EQ(moved.b, L1.b);
+    EXPECT_EQ(moved.c, L1.c + 3);
+    EXPECT_EQ(moved.angleDeg, L1.angleDeg);
+    EXPECT_DOUBLE_EQ(PointDistance(R(1, 2), R(4, 6)), 5);
+    EXPECT_DOUBLE_EQ(CrossProduct(R(1, 0), R(0, 1)), 1);
+    EXPECT_DOUBLE_EQ(CrossProduct(R(0, 1), R(1, 0)), -1);
+}
+
 TEST(Intersections, Projections) {
     LINEGENERALDESCR L;
     L.a = 1;  // x + y - 10 = 0, not normalised

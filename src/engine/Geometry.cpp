@@ -206,6 +206,14 @@ bool IntersectGeneralLinesReal(BD_RPOINT* out, const LINEGENERALDESCR& L1, const
     return true;
 }
 
+bool IntersectGeneralLinesFinite(BD_RPOINT* out, const LINEGENERALDESCR& L1, const LINEGENERALDESCR& L2) {
+    BD_RPOINT p;
+    if (!IntersectGeneralLinesReal(&p, L1, L2)) return false;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    *out = p;
+    return true;
+}
+
 bool IntersectGeneralLines(BD_POINT* out, const LINEGENERALDESCR& L1, const LINEGENERALDESCR& L2) {
     BD_RPOINT p;
     bool crossed = IntersectGeneralLinesReal(&p, L1, L2);

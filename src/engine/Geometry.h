@@ -104,6 +104,17 @@ inline int TruncToInt(double v) {
 
 inline double DegToRad(double degrees) { return degrees * M_PI / 180.0; }
 
+// Euclidean distance of two points, and the cross product u.x v.y - u.y v.x.
+inline double PointDistance(BD_RPOINT P, BD_RPOINT Q) { return std::hypot(P.x - Q.x, P.y - Q.y); }
+inline double CrossProduct(BD_RPOINT u, BD_RPOINT v) { return u.x * v.y - u.y * v.x; }
+
+// The line L with d added to its c (moved by d along its normal when L is normalised).
+inline LINEGENERALDESCR ShiftedLine(const LINEGENERALDESCR& L, double d) {
+    LINEGENERALDESCR moved = L;
+    moved.c += d;
+    return moved;
+}
+
 // Angles and lengths
 double LineAngleDegPixels(BD_POINT P, BD_POINT Q);         // (-90, 90], 90 for P.x = Q.x
 double LineAngleDegPoints(BD_RPOINT P, BD_RPOINT Q);
@@ -134,6 +145,9 @@ bool IntersectPointSegments(double out[2], BD_RPOINT P1, BD_RPOINT P2, BD_RPOINT
 bool IntersectGeneralLines(BD_POINT* out, const LINEGENERALDESCR& L1, const LINEGENERALDESCR& L2);
 // The same crossing unrounded. Parallel lines give the far point and false.
 bool IntersectGeneralLinesReal(BD_RPOINT* out, const LINEGENERALDESCR& L1, const LINEGENERALDESCR& L2);
+// The unrounded crossing when the lines meet in a finite point; else false and out
+// untouched.
+bool IntersectGeneralLinesFinite(BD_RPOINT* out, const LINEGENERALDESCR& L1, const LINEGENERALDESCR& L2);
 // Lines {rho, theta in whole degrees}: x cos(theta) + y sin(theta) = rho. Parallel lines
 // give the far point and false.
 bool IntersectPolarLines(BD_POINT* out, const int L1[2], const int L2[2]);

@@ -13,29 +13,11 @@ static const uint32_t kVersionCodes[34] = {
     0x13532, 0x149A6, 0x15683, 0x168C9, 0x177EC, 0x18EC4, 0x191E1, 0x1AFAB, 0x1B08E, 0x1CC1A, 0x1D33F, 0x1ED75,
     0x1F250, 0x209D5, 0x216F0, 0x228BA, 0x2379F, 0x24B0B, 0x2542E, 0x26A64, 0x27541, 0x28C69};
 
-double Cross(BD_RPOINT u, BD_RPOINT v) { return u.x * v.y - u.y * v.x; }
 BD_RPOINT Minus(BD_RPOINT p, BD_RPOINT q) {
     BD_RPOINT r;
     r.x = p.x - q.x;
     r.y = p.y - q.y;
     return r;
-}
-double Distance(BD_RPOINT p, BD_RPOINT q) { return std::hypot(p.x - q.x, p.y - q.y); }
-
-LINEGENERALDESCR Moved(const LINEGENERALDESCR& line, double d) {
-    LINEGENERALDESCR moved = line;
-    moved.c += d;
-    return moved;
-}
-
-// The crossing of two lines in general form, unrounded; false when they do not meet in
-// a finite point.
-bool Crossing(BD_RPOINT& out, const LINEGENERALDESCR& l1, const LINEGENERALDESCR& l2) {
-    BD_RPOINT p;
-    if (!IntersectGeneralLinesReal(&p, l1, l2)) return false;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    out = p;
-    return true;
 }
 
 // x lies within the box spanned by p and q, widened by half a pixel.
@@ -62,8 +44,8 @@ bool CQRCodeDecoder::SetupSymbolGeometry(unsigned char cornerIndication) {
     columnLine.FromPoints(finder1.centre, finder2.centre);
     if (!ComputeFourthCorner()) return false;
     ComputeInwardSides();
-    columnDistance = Distance(finder1.centre, finder2.centre);
-    rowDistance = Distance(finder1.centre, finder3.centre);
+    columnDistance = PointDistance(finder1.centre, finder2.centre);
+    rowDistance = PointDistance(finder1.centre, finder3.centre);
     ComputeFinderModuleSizes(finder1.moduleSizeH, finder1.moduleSizeV, 1);
     ComputeFinderModuleSizes(finder2.moduleSizeH, finder2.moduleSizeV, 2);
     ComputeFinderModuleSizes(finder3.moduleSizeH, finder3.moduleSizeV, 3);
@@ -73,7 +55,7 @@ bool CQRCodeDecoder::SetupSymbolGeometry(unsigned char cornerIndication) {
 }
 
 void CQRCodeDecoder::OrderFinders(unsigned char cornerIndication) {
-    const double k = Cross(Minus(finder2.centre, finder1.centre), Minus(finder3.centre, finder1.centre));
+    const double k = CrossProduct(Minus(finder2.centre, finder1.centre), Minus(finder3.centre, finder1.centre));
     if (cornerIndication == 1) {
         if (k >= 0) SwapFinders(finder2, finder3);
     } else if (cornerIndication == 2) {
@@ -90,11 +72,13 @@ void CQRCodeDecoder::OrderFinders(unsigned char cornerIndication) {
 void CQRCodeDecoder::FindFarthestCorners(int& first, int& second, BD_RPOINT point, const QRCODE_FP_DESCR& finder) {
     first = 0;
     for (int i = 1; i < 4; ++i)
-        if (Distance(finder.corners[uint32_t(i)], point) > Distance(finder.corners[uint32_t(first)], point)) first = i;
+        if (PointDistance(finder.corners[uint32_t(i)], point) > PointDistance(finder.corners[uint32_t(first)], point))
+            first = i;
     second = -1;
     for (int i = 0; i < 4; ++i) {
         if (i == first) continue;
-        if (second < 0 || Distance(finder.corners[uint32_t(i)], point) > Distance(finder.corners[uint32_t(second)], point))
+        if (second < 0 ||
+            PointDistance(finder.corners[uint32_t(i)], point) > PointDistance(finder.corners[uint32_t(second)], point))
             second = i;
     }
 }
@@ -110,7 +94,7 @@ void CQRCodeDecoder::OrderFinderCorners() {
         for (int i = 0; i < 4; ++i)
             if (i != far1 && i != far2) near[n++] = i;
         const BD_RPOINT c = finder.centre, r = Minus(reference, c);
-        auto negative = [&](int i) { return Cross(r, Minus(finder.corners[uint32_t(i)], c)) < 0; };
+        auto negative = [&](int i) { return CrossProduct(r, Minus(finder.corners[uint32_t(i)], c)) < 0; };
         const int farNeg = negative(far1) ? far1 : far2, farOther = farNeg == far1 ? far2 : far1;
         const int nearNeg = negative(near[0]) ? near[0] : near[1], nearOther = nearNeg == near[0] ? near[1] : near[0];
         BD_RPOINT old[4];
@@ -145,17 +129,17 @@ void CQRCodeDecoder::ComputeInwardSides() {
     const BD_RPOINT c1 = finder1.centre, c2 = finder2.centre, c3 = finder3.centre;
     BD_RPOINT x1, x2;
     // Parallel lines leave the point at the origin; the sign then decides as it falls.
-    if (!Crossing(x1, rowLine, Moved(columnLine, 5 * m))) x1 = BD_RPOINT();
-    if (!Crossing(x2, Moved(rowLine, 5 * m), columnLine)) x2 = BD_RPOINT();
-    columnLineInward = Cross(Minus(c1, c2), Minus(x1, c2)) >= 0 ? 1 : 0;
-    rowLineInward = Cross(Minus(c1, c3), Minus(x2, c3)) < 0 ? 1 : 0;
+    if (!IntersectGeneralLinesFinite(&x1, rowLine, ShiftedLine(columnLine, 5 * m))) x1 = BD_RPOINT();
+    if (!IntersectGeneralLinesFinite(&x2, ShiftedLine(rowLine, 5 * m), columnLine)) x2 = BD_RPOINT();
+    columnLineInward = CrossProduct(Minus(c1, c2), Minus(x1, c2)) >= 0 ? 1 : 0;
+    rowLineInward = CrossProduct(Minus(c1, c3), Minus(x2, c3)) < 0 ? 1 : 0;
 }
 
 void CQRCodeDecoder::ComputeFinderModuleSizes(double& sizeH, double& sizeV, int finderNumber) const {
     const QRCODE_FP_DESCR& f = finderNumber == 1 ? finder1 : finderNumber == 2 ? finder2 : finder3;
     const BD_RPOINT* q = f.corners.data;
-    const double d01 = Distance(q[0], q[1]), d23 = Distance(q[2], q[3]);
-    const double d02 = Distance(q[0], q[2]), d13 = Distance(q[1], q[3]);
+    const double d01 = PointDistance(q[0], q[1]), d23 = PointDistance(q[2], q[3]);
+    const double d02 = PointDistance(q[0], q[2]), d13 = PointDistance(q[1], q[3]);
     if (finderNumber == 1) {
         sizeH = (d01 + d23) / 14;
         sizeV = (d02 + d13) / 14;
@@ -167,20 +151,20 @@ void CQRCodeDecoder::ComputeFinderModuleSizes(double& sizeH, double& sizeV, int 
 
 void CQRCodeDecoder::ComputeFinderGridPoints() {
     const double sH = columnLineInward ? 1 : -1, sV = rowLineInward ? 1 : -1;
-    if (!Crossing(finder1.gridPoint, Moved(rowLine, 3 * sV * finder1.moduleSizeV),
-                  Moved(columnLine, 3 * sH * finder1.moduleSizeH)))
+    if (!IntersectGeneralLinesFinite(&finder1.gridPoint, ShiftedLine(rowLine, 3 * sV * finder1.moduleSizeV),
+                                     ShiftedLine(columnLine, 3 * sH * finder1.moduleSizeH)))
         finder1.gridPoint = finder1.centre;
 
     // Bottom-left finder: half a module inside its top side, three modules in from the column line.
     {
         LINEGENERALDESCR top;
         top.FromPoints(finder2.corners[1], finder2.corners[3]);
-        const LINEGENERALDESCR column = Moved(columnLine, 3 * sH * finder2.moduleSizeH);
+        const LINEGENERALDESCR column = ShiftedLine(columnLine, 3 * sH * finder2.moduleSizeH);
         BD_RPOINT p, q;
-        const bool hasP = Crossing(p, column, Moved(top, 0.5 * finder2.moduleSizeV));
-        const bool hasQ = Crossing(q, column, Moved(top, -0.5 * finder2.moduleSizeV));
+        const bool hasP = IntersectGeneralLinesFinite(&p, column, ShiftedLine(top, 0.5 * finder2.moduleSizeV));
+        const bool hasQ = IntersectGeneralLinesFinite(&q, column, ShiftedLine(top, -0.5 * finder2.moduleSizeV));
         if (hasP && hasQ)
-            finder2.gridPoint = Distance(p, finder2.centre) < Distance(q, finder2.centre) ? p : q;
+            finder2.gridPoint = PointDistance(p, finder2.centre) < PointDistance(q, finder2.centre) ? p : q;
         else
             finder2.gridPoint = hasP ? p : hasQ ? q : finder2.centre;
     }
@@ -188,12 +172,12 @@ void CQRCodeDecoder::ComputeFinderGridPoints() {
     {
         LINEGENERALDESCR left;
         left.FromPoints(finder3.corners[2], finder3.corners[3]);
-        const LINEGENERALDESCR row = Moved(rowLine, 3 * sV * finder3.moduleSizeV);
+        const LINEGENERALDESCR row = ShiftedLine(rowLine, 3 * sV * finder3.moduleSizeV);
         BD_RPOINT p, q;
-        const bool hasP = Crossing(p, row, Moved(left, 0.5 * finder3.moduleSizeH));
-        const bool hasQ = Crossing(q, row, Moved(left, -0.5 * finder3.moduleSizeH));
+        const bool hasP = IntersectGeneralLinesFinite(&p, row, ShiftedLine(left, 0.5 * finder3.moduleSizeH));
+        const bool hasQ = IntersectGeneralLinesFinite(&q, row, ShiftedLine(left, -0.5 * finder3.moduleSizeH));
         if (hasP && hasQ)
-            finder3.gridPoint = Distance(p, finder3.centre) < Distance(q, finder3.centre) ? p : q;
+            finder3.gridPoint = PointDistance(p, finder3.centre) < PointDistance(q, finder3.centre) ? p : q;
         else
             finder3.gridPoint = hasP ? p : hasQ ? q : finder3.centre;
     }
@@ -244,18 +228,18 @@ struct VersionBlockReader {
         LINEGENERALDESCR perpendicular;
         perpendicular.PerpendicularThroughPoint(f.centre, along);
         BD_RPOINT probe;
-        const double s =
-            Crossing(probe, along, Moved(perpendicular, 5 * f.moduleSize)) && IsPointBetween(corner.centre, f.centre, probe)
-                ? 1
-                : -1;
+        const double s = IntersectGeneralLinesFinite(&probe, along, ShiftedLine(perpendicular, 5 * f.moduleSize)) &&
+                                 IsPointBetween(corner.centre, f.centre, probe)
+                             ? 1
+                             : -1;
         const double t = inward ? -1 : 1;
         bits = 0;
         for (int i = -2; i <= 3; ++i) {
-            const LINEGENERALDESCR lineI = Moved(along, t * i * sizeAlong);
+            const LINEGENERALDESCR lineI = ShiftedLine(along, t * i * sizeAlong);
             for (int k = 5; k <= 7; ++k) {
                 BD_RPOINT p;
                 bool bit = false;
-                if (Crossing(p, lineI, Moved(perpendicular, s * k * sizeAcross)))
+                if (IntersectGeneralLinesFinite(&p, lineI, ShiftedLine(perpendicular, s * k * sizeAcross)))
                     bit = decoder->SampleModule(f.midLevel, p.x, p.y);
                 bits = (bits << 1) | (bit ? 1u : 0u);
             }

@@ -11,13 +11,6 @@
 
 namespace {
 
-double Distance(BD_RPOINT p, BD_RPOINT q) { return std::hypot(p.x - q.x, p.y - q.y); }
-
-LINEGENERALDESCR Moved(const LINEGENERALDESCR& line, double d) {
-    LINEGENERALDESCR moved = line;
-    moved.c += d;
-    return moved;
-}
 
 // A point that can be rounded safely: finite and not absurdly far outside any image.
 bool IsUsablePoint(double x, double y) {
@@ -146,7 +139,8 @@ bool CQRCodeDecoder::PredictGridPoint(BD_RPOINT& point, const LINEGENERALDESCR& 
                                       const LINEGENERALDESCR& rowRef, int dc, int dr, double mH, double mV) const {
     const double sH = columnLineInward ? 1 : -1, sV = rowLineInward ? 1 : -1;
     BD_RPOINT p;
-    if (!IntersectGeneralLinesReal(&p, Moved(columnRef, sH * dc * mH), Moved(rowRef, sV * dr * mV))) return false;
+    if (!IntersectGeneralLinesReal(&p, ShiftedLine(columnRef, sH * dc * mH), ShiftedLine(rowRef, sV * dr * mV)))
+        return false;
     if (!IsUsablePoint(p.x, p.y)) return false;
     point = p;
     return IsPointInImageRounded(&point);
@@ -212,8 +206,8 @@ bool CQRCodeDecoder::BuildGridEntry(int k, int l, double& mH, double& mV) {
     QRCODE_AP_DESCR work = e;
     work.level = (unsigned char)(midLevel & 0xFF);
     if (FindAlignmentPattern(work, predicted, mH, mV)) {
-        work.moduleSizeH = left ? Distance(work.position, left->position) / dc : mH;
-        work.moduleSizeV = upper ? Distance(work.position, upper->position) / dr : mV;
+        work.moduleSizeH = left ? PointDistance(work.position, left->position) / dc : mH;
+        work.moduleSizeV = upper ? PointDistance(work.position, upper->position) / dr : mV;
     } else {
         // A missing pattern keeps its prediction, with the predicted module sizes for the
         // sampling cells and border strips that read them.

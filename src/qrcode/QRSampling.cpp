@@ -10,23 +10,6 @@ namespace {
 
 enum { STRIP_LEFT = 0, STRIP_TOP = 1, STRIP_RIGHT = 2, STRIP_BOTTOM = 3 };
 
-double Distance(BD_RPOINT p, BD_RPOINT q) { return std::hypot(p.x - q.x, p.y - q.y); }
-double Cross(BD_RPOINT u, BD_RPOINT v) { return u.x * v.y - u.y * v.x; }
-
-LINEGENERALDESCR Moved(const LINEGENERALDESCR& line, double d) {
-    LINEGENERALDESCR moved = line;
-    moved.c += d;
-    return moved;
-}
-
-bool Crossing(BD_RPOINT& out, const LINEGENERALDESCR& l1, const LINEGENERALDESCR& l2) {
-    BD_RPOINT p;
-    if (!IntersectGeneralLinesReal(&p, l1, l2)) return false;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    out = p;
-    return true;
-}
-
 }  // namespace
 
 bool CQRCodeDecoder::SampleModule(unsigned char level, double x, double y) const {
@@ -60,10 +43,10 @@ bool CQRCodeDecoder::SampleModules(int variant) {
             QRCODE_AP_DESCR& tr = GridEntry(k + 1, l - 1);
             QRCODE_AP_DESCR& bl = GridEntry(k, l);
             QRCODE_AP_DESCR& br = GridEntry(k + 1, l);
-            tr.moduleSizeH = Distance(tl.position, tr.position) / (tr.column - tl.column);
-            bl.moduleSizeV = Distance(tl.position, bl.position) / (bl.row - tl.row);
-            br.moduleSizeH = Distance(bl.position, br.position) / (br.column - bl.column);
-            br.moduleSizeV = Distance(tr.position, br.position) / (br.row - tr.row);
+            tr.moduleSizeH = PointDistance(tl.position, tr.position) / (tr.column - tl.column);
+            bl.moduleSizeV = PointDistance(tl.position, bl.position) / (bl.row - tl.row);
+            br.moduleSizeH = PointDistance(bl.position, br.position) / (br.column - bl.column);
+            br.moduleSizeV = PointDistance(tr.position, br.position) / (br.row - tr.row);
             if (!SampleGridCell(tl, bl, tr, br, variant)) return false;
         }
     }
@@ -243,13 +226,13 @@ void CQRCodeDecoder::SampleBorderSegment(int strip, const QRCODE_AP_DESCR& a, co
     BD_RPOINT x;
     const LINEGENERALDESCR& across = vertical ? rowLine : columnLine;
     double sign = 1;
-    if (Crossing(x, Moved(segment, 10 * meanModule), across)) {
+    if (IntersectGeneralLinesFinite(&x, ShiftedLine(segment, 10 * meanModule), across)) {
         BD_RPOINT direction, offset;
         direction.x = b.position.x - a.position.x;
         direction.y = b.position.y - a.position.y;
         offset.x = x.x - a.position.x;
         offset.y = x.y - a.position.y;
-        const double k = Cross(direction, offset);
+        const double k = CrossProduct(direction, offset);
         const bool outer = (strip == STRIP_LEFT || strip == STRIP_BOTTOM) ? k > 0 : k < 0;
         sign = outer ? 1 : -1;
     }
@@ -263,7 +246,8 @@ void CQRCodeDecoder::SampleBorderSegment(int strip, const QRCODE_AP_DESCR& a, co
         perpendicular.c = -(perpendicular.a * points[uint32_t(i)].x + perpendicular.b * points[uint32_t(i)].y);
         for (int k = firstOffset; k <= 6; ++k) {
             BD_RPOINT p;
-            const bool on = Crossing(p, perpendicular, Moved(segment, sign * k * size)) && SampleModule(sampleLevel, p.x, p.y);
+            const bool on = IntersectGeneralLinesFinite(&p, perpendicular, ShiftedLine(segment, sign * k * size)) &&
+                            SampleModule(sampleLevel, p.x, p.y);
             switch (strip) {
                 case STRIP_LEFT: SetModule(6 - k, a.row + i, on); break;
                 case STRIP_TOP: SetModule(a.column + i, 6 - k, on); break;
@@ -285,8 +269,8 @@ void CQRCodeDecoder::SampleBorderSegment(int strip, const QRCODE_AP_DESCR& a, co
         perpendicular.c = -(perpendicular.a * foot.x + perpendicular.b * foot.y);
         BD_RPOINT corner;
         const double w = image->width, h = image->height;
-        if (Crossing(corner, perpendicular, Moved(segment, sign * 6.5 * b.moduleSizeH)) && corner.x > -w &&
-            corner.x < 2 * w && corner.y > -h && corner.y < 2 * h)
+        if (IntersectGeneralLinesFinite(&corner, perpendicular, ShiftedLine(segment, sign * 6.5 * b.moduleSizeH)) &&
+            corner.x > -w && corner.x < 2 * w && corner.y > -h && corner.y < 2 * h)
             fourthCorner = corner;
     }
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-double Distance(BD_RPOINT p, BD_RPOINT q) { return std::hypot(p.x - q.x, p.y - q.y); }
 
 bool Between68And112(double difference) {
     const double d = std::fabs(difference);
@@ -73,7 +72,7 @@ bool CQRCodeDecoder::FindThirdFinder(unsigned char& cornerIndication) {
         }
         sides[f] = side.angleDeg < 0 ? side.angleDeg + 180 : side.angleDeg;
     }
-    const double h = Distance(finder1.centre, finder2.centre);
+    const double h = PointDistance(finder1.centre, finder2.centre);
     const int startDistance = int(0.4 * h), maxLength = int(1.5 * h);
     // trunc(h / module) above 99, compared in double so that no size overflows an int.
     const bool fine = !(h / finder1.moduleSize < 100);
@@ -401,8 +400,8 @@ bool CQRCodeDecoder::NextFinderTriple(QRCODE_FP_DESCR& f1, QRCODE_FP_DESCR& f2, 
             ++k;
             continue;
         }
-        const double dij = Distance(a.centre, b.centre), dik = Distance(a.centre, c.centre),
-                     djk = Distance(b.centre, c.centre);
+        const double dij = PointDistance(a.centre, b.centre), dik = PointDistance(a.centre, c.centre),
+                     djk = PointDistance(b.centre, c.centre);
         auto near1 = [](double r) { return r > 0.7 && r < 1.3; };
         if (!near1(dij / dik) && !near1(dij / djk) && !near1(dik / djk)) {
             ++k;
