@@ -133,6 +133,10 @@ public:
     bool CrossCheckAcross(BD_RPOINT& nearEnd, BD_RPOINT& farEnd, double& module, BD_RPOINT& centre, BD_POINT pixel,
                           double angle);
     double ScoreFinderWindow(uint32_t start, const bdvector<EDGEDESCR1>& transitions, double module) const;
+    // The share of a window of strlen(pattern) modules from transition start that the runs
+    // cover where the pattern ('1' dark, '0' light) agrees with their shade. module > 0.
+    static double PatternCoverage(uint32_t start, const bdvector<EDGEDESCR1>& transitions, double module,
+                                  const char* pattern);
     uint32_t FindFinderFarEdge(uint32_t start, const bdvector<EDGEDESCR1>& transitions, double module) const;
     static bool AreFindersAligned(const QRCODE_FP_DESCR& a, const QRCODE_FP_DESCR& b);
     void DecodeFromCandidates();

@@ -370,21 +370,7 @@ double CQRCodeDecoder::ScoreAlignmentWindow(uint32_t start, const bdvector<EDGED
                                             double module) const {
     if (!(start + 2 < transitions.count) || transitions[start].polarity == finderPolarity) return 0;
     if (!(module > 0)) return 0;
-    const double begin = transitions[start].position, end = begin + 3 * module;
-    double sum = 0;
-    for (uint32_t t = start; t + 1 < transitions.count; ++t) {
-        double r0 = transitions[t].position, r1 = transitions[t + 1].position;
-        if (r0 >= end) break;
-        if (r1 > end) r1 = end;
-        const bool dark = transitions[t + 1].polarity == 1;
-        for (int q = 0; q < 3; ++q) {
-            if ((q == 1) != dark) continue;  // light, dark, light
-            const double m0 = begin + q * module, m1 = m0 + module;
-            const double overlap = std::fmin(r1, m1) - std::fmax(r0, m0);
-            if (overlap > 0) sum += overlap;
-        }
-    }
-    return sum / (3 * module);
+    return PatternCoverage(start, transitions, module, "010");  // light, dark, light
 }
 
 bool CQRCodeDecoder::FindAlignmentFarEdge(uint32_t& index, uint32_t start, const bdvector<EDGEDESCR1>& transitions,

@@ -213,22 +213,28 @@ double CQRCodeDecoder::ScoreFinderWindow(uint32_t start, const bdvector<EDGEDESC
                                          double module) const {
     if (!(start + 3 < transitions.count) || transitions[start].polarity != finderPolarity) return 0;
     if (!(module > 0)) return 0;
-    const double begin = transitions[start].position, end = begin + 7 * module;
+    return PatternCoverage(start, transitions, module, "1011101");
+}
+
+double CQRCodeDecoder::PatternCoverage(uint32_t start, const bdvector<EDGEDESCR1>& transitions, double module,
+                                       const char* pattern) {
+    int modules = 0;
+    while (pattern[modules]) ++modules;
+    const double begin = transitions[start].position, end = begin + modules * module;
     double sum = 0;
     for (uint32_t t = start; t + 1 < transitions.count; ++t) {
         double r0 = transitions[t].position, r1 = transitions[t + 1].position;
         if (r0 >= end) break;
         if (r1 > end) r1 = end;
         const bool dark = transitions[t + 1].polarity == 1;
-        for (int q = 0; q < 7; ++q) {
-            const bool idealDark = q != 1 && q != 5;
-            if (idealDark != dark) continue;
+        for (int q = 0; q < modules; ++q) {
+            if ((pattern[q] == '1') != dark) continue;
             const double m0 = begin + q * module, m1 = m0 + module;
             const double overlap = std::fmin(r1, m1) - std::fmax(r0, m0);
             if (overlap > 0) sum += overlap;
         }
     }
-    return sum / (7 * module);
+    return sum / (modules * module);
 }
 
 uint32_t CQRCodeDecoder::FindFinderFarEdge(uint32_t start, const bdvector<EDGEDESCR1>& transitions,
