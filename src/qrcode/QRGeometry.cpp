@@ -20,6 +20,18 @@ BD_RPOINT Minus(BD_RPOINT p, BD_RPOINT q) {
     return r;
 }
 
+// Of the crossings of `across` with the two lines at +-offset from the side line through a
+// and b, the one nearer the centre; the only one when one is missing; else the centre.
+BD_RPOINT PointInsideSide(BD_RPOINT a, BD_RPOINT b, const LINEGENERALDESCR& across, double offset, BD_RPOINT centre) {
+    LINEGENERALDESCR side;
+    side.FromPoints(a, b);
+    BD_RPOINT p, q;
+    const bool hasP = IntersectGeneralLinesFinite(&p, across, ShiftedLine(side, offset));
+    const bool hasQ = IntersectGeneralLinesFinite(&q, across, ShiftedLine(side, -offset));
+    if (hasP && hasQ) return PointDistance(p, centre) < PointDistance(q, centre) ? p : q;
+    return hasP ? p : hasQ ? q : centre;
+}
+
 // x lies within the box spanned by p and q, widened by half a pixel.
 bool IsPointBetween(BD_RPOINT p, BD_RPOINT q, BD_RPOINT x) {
     return x.x >= std::fmin(p.x, q.x) - 0.5 && x.x <= std::fmax(p.x, q.x) + 0.5 &&
@@ -156,31 +168,13 @@ void CQRCodeDecoder::ComputeFinderGridPoints() {
         finder1.gridPoint = finder1.centre;
 
     // Bottom-left finder: half a module inside its top side, three modules in from the column line.
-    {
-        LINEGENERALDESCR top;
-        top.FromPoints(finder2.corners[1], finder2.corners[3]);
-        const LINEGENERALDESCR column = ShiftedLine(columnLine, 3 * sH * finder2.moduleSizeH);
-        BD_RPOINT p, q;
-        const bool hasP = IntersectGeneralLinesFinite(&p, column, ShiftedLine(top, 0.5 * finder2.moduleSizeV));
-        const bool hasQ = IntersectGeneralLinesFinite(&q, column, ShiftedLine(top, -0.5 * finder2.moduleSizeV));
-        if (hasP && hasQ)
-            finder2.gridPoint = PointDistance(p, finder2.centre) < PointDistance(q, finder2.centre) ? p : q;
-        else
-            finder2.gridPoint = hasP ? p : hasQ ? q : finder2.centre;
-    }
+    finder2.gridPoint = PointInsideSide(finder2.corners[1], finder2.corners[3],
+                                        ShiftedLine(columnLine, 3 * sH * finder2.moduleSizeH),
+                                        0.5 * finder2.moduleSizeV, finder2.centre);
     // Top-right finder: half a module inside its left side, three modules down from the row line.
-    {
-        LINEGENERALDESCR left;
-        left.FromPoints(finder3.corners[2], finder3.corners[3]);
-        const LINEGENERALDESCR row = ShiftedLine(rowLine, 3 * sV * finder3.moduleSizeV);
-        BD_RPOINT p, q;
-        const bool hasP = IntersectGeneralLinesFinite(&p, row, ShiftedLine(left, 0.5 * finder3.moduleSizeH));
-        const bool hasQ = IntersectGeneralLinesFinite(&q, row, ShiftedLine(left, -0.5 * finder3.moduleSizeH));
-        if (hasP && hasQ)
-            finder3.gridPoint = PointDistance(p, finder3.centre) < PointDistance(q, finder3.centre) ? p : q;
-        else
-            finder3.gridPoint = hasP ? p : hasQ ? q : finder3.centre;
-    }
+    finder3.gridPoint = PointInsideSide(finder3.corners[2], finder3.corners[3],
+                                        ShiftedLine(rowLine, 3 * sV * finder3.moduleSizeV),
+                                        0.5 * finder3.moduleSizeH, finder3.centre);
 }
 
 bool CQRCodeDecoder::DetermineVersion() {
