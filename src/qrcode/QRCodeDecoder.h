@@ -123,6 +123,11 @@ public:
     void ComputeRowThresholds(int row, int first, int last);
     void ComputeSegmentThresholds(int row, int first, int last);
     void ComputeProfileThresholds(const bdvector<unsigned char>& profile, int first, int last);
+    // The row's grey range between first and last into rowRange; on a binary image the
+    // fixed thresholds instead, and false.
+    bool MeasureRowRange(int row, int first, int last);
+    // The contrast threshold (at least 10) and the middle of rowRange.
+    void SetThresholds(double contrast);
 
     // --- QRTriples.cpp: second and third finder by rays, candidate merge and triples.
     bool FindSecondFinder();

@@ -248,39 +248,36 @@ bool CQRCodeDecoder::CheckFinderRing(uint32_t& index, const bdvector<EDGEDESCR1>
     return false;
 }
 
-void CQRCodeDecoder::ComputeRowThresholds(int row, int first, int last) {
+bool CQRCodeDecoder::MeasureRowRange(int row, int first, int last) {
     if (!IsGreyImage(image)) {
         contrastThreshold = 50;
         midLevel = 127;
         rowRange.min = 0;
         rowRange.max = 255;
-        return;
+        return false;
     }
     rowRange.min = 255;
     rowRange.max = 0;
     RowMinMax(&rowRange, image, unsigned(row), first, last);
-    const double r = double(rowRange.max) - double(rowRange.min);
-    double q = r / 2.5;
-    if (q > 25 || q <= 5) q = 25;
-    contrastThreshold = std::floor((r / 4 + q) / 3 + 0.5);
-    if (contrastThreshold < 10) contrastThreshold = 10;
+    return true;
+}
+
+void CQRCodeDecoder::SetThresholds(double contrast) {
+    contrastThreshold = contrast < 10 ? 10 : contrast;
     midLevel = int((double(rowRange.max) + double(rowRange.min)) * 0.5);
 }
 
+void CQRCodeDecoder::ComputeRowThresholds(int row, int first, int last) {
+    if (!MeasureRowRange(row, first, last)) return;
+    const double r = double(rowRange.max) - double(rowRange.min);
+    double q = r / 2.5;
+    if (q > 25 || q <= 5) q = 25;
+    SetThresholds(std::floor((r / 4 + q) / 3 + 0.5));
+}
+
 void CQRCodeDecoder::ComputeSegmentThresholds(int row, int first, int last) {
-    if (!IsGreyImage(image)) {
-        contrastThreshold = 50;
-        midLevel = 127;
-        rowRange.min = 0;
-        rowRange.max = 255;
-        return;
-    }
-    rowRange.min = 255;
-    rowRange.max = 0;
-    RowMinMax(&rowRange, image, unsigned(row), first, last);
-    contrastThreshold = (double(rowRange.max) - double(rowRange.min)) / 5;
-    if (contrastThreshold < 10) contrastThreshold = 10;
-    midLevel = int((double(rowRange.max) + double(rowRange.min)) * 0.5);
+    if (!MeasureRowRange(row, first, last)) return;
+    SetThresholds((double(rowRange.max) - double(rowRange.min)) / 5);
 }
 
 void CQRCodeDecoder::ComputeProfileThresholds(const bdvector<unsigned char>& profile, int first, int last) {
@@ -289,7 +286,5 @@ void CQRCodeDecoder::ComputeProfileThresholds(const bdvector<unsigned char>& pro
     if (first < 0) first = 0;
     if (last < first) last = first;
     BytesMinMax(&rowRange, profile, unsigned(first), unsigned(last));
-    contrastThreshold = (double(rowRange.max) - double(rowRange.min)) / 5;
-    if (contrastThreshold < 10) contrastThreshold = 10;
-    midLevel = int((double(rowRange.max) + double(rowRange.min)) * 0.5);
+    SetThresholds((double(rowRange.max) - double(rowRange.min)) / 5);
 }
