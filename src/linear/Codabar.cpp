@@ -28,10 +28,7 @@ CDecodeCodabar::~CDecodeCodabar() = default;
 
 void CDecodeCodabar::ClassifyElements(const bdvector<STRIPDESCR>& strips, uint32_t pos, bool forward,
                                       unsigned char* flags) const {
-    for (uint32_t k = 0; k < 7; ++k) {
-        double w = strips[forward ? pos + k : pos + 6 - k].width;
-        flags[k] = (k % 2 == 0) ? (w >= barLimit) : (w >= spaceLimit);
-    }
+    ClassifyWideElements(strips, pos, 7, forward, barLimit, spaceLimit, flags);
 }
 
 int CDecodeCodabar::ReadCharacter(const bdvector<STRIPDESCR>& strips, uint32_t pos) const {

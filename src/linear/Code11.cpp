@@ -28,10 +28,7 @@ CDecodeCode11::~CDecodeCode11() = default;
 
 void CDecodeCode11::ClassifyElements(const bdvector<STRIPDESCR>& strips, uint32_t pos, bool forward,
                                      unsigned char* flags) const {
-    for (uint32_t k = 0; k < 5; ++k) {
-        double w = strips[forward ? pos + k : pos + 4 - k].width;
-        flags[k] = (k % 2 == 0) ? (w >= barLimit) : (w >= spaceLimit);
-    }
+    ClassifyWideElements(strips, pos, 5, forward, barLimit, spaceLimit, flags);
 }
 
 int CDecodeCode11::ReadCharacter(const bdvector<STRIPDESCR>& strips, uint32_t pos) const {

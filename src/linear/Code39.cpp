@@ -56,10 +56,7 @@ CDecodeCode39::~CDecodeCode39() = default;
 
 void CDecodeCode39::ClassifyElements(const bdvector<STRIPDESCR>& strips, uint32_t pos, bool forward,
                                      unsigned char* flags) const {
-    for (uint32_t k = 0; k < 9; ++k) {
-        double w = strips[forward ? pos + k : pos + 8 - k].width;
-        flags[k] = (k % 2 == 0) ? (w >= barLimit) : (w >= spaceLimit);
-    }
+    ClassifyWideElements(strips, pos, 9, forward, barLimit, spaceLimit, flags);
 }
 
 bool CDecodeCode39::IsStartStop(const unsigned char* flags, bool mirrored) const {

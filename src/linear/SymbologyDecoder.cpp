@@ -27,6 +27,14 @@ int CDecodeCode128_1::Decode(const bdvector<STRIPDESCR>&, uint32_t&, uint32_t&, 
     return SYMBOLOGY_NOT_FOUND;
 }
 
+void ClassifyWideElements(const bdvector<STRIPDESCR>& strips, uint32_t pos, uint32_t n, bool forward, float barLimit,
+                          float spaceLimit, unsigned char* flags) {
+    for (uint32_t k = 0; k < n; ++k) {
+        double w = strips[forward ? pos + k : pos + n - 1 - k].width;
+        flags[k] = (k % 2 == 0) ? (w >= barLimit) : (w >= spaceLimit);
+    }
+}
+
 bool VerifyMod43(const unsigned char* values, uint32_t n) {
     if (n == 0) return false;
     uint32_t sum = 0;

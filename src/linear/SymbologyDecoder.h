@@ -80,6 +80,12 @@ public:
     bdvector<unsigned char> message;
 };
 
+// Wide (1) or narrow (0) flags of the n elements from pos, bars at even k: a bar is wide
+// from barLimit on, a space from spaceLimit on. forward reads the strips upward from pos,
+// else downward from pos + n - 1. The caller keeps pos + n within the list.
+void ClassifyWideElements(const bdvector<STRIPDESCR>& strips, uint32_t pos, uint32_t n, bool forward, float barLimit,
+                          float spaceLimit, unsigned char* flags);
+
 // The sum of all values but the last, mod 43, equals the last. False for an empty list.
 bool VerifyMod43(const unsigned char* values, uint32_t n);
 // Mod 10 over digit characters, weight 3 on the even positions 0, 2, ... before the last.

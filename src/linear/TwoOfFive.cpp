@@ -161,10 +161,7 @@ void CDecodeInterleaved25::SetLimits(const bdvector<STRIPDESCR>& strips, uint32_
 
 void CDecodeInterleaved25::ClassifyPair(const bdvector<STRIPDESCR>& strips, uint32_t p, bool mirrored,
                                         unsigned char* flags) const {
-    for (uint32_t k = 0; k < 10; ++k) {
-        double w = strips[mirrored ? p + 9 - k : p + k].width;
-        flags[k] = (k % 2 == 0) ? (w >= barLimit) : (w >= spaceLimit);
-    }
+    ClassifyWideElements(strips, p, 10, !mirrored, barLimit, spaceLimit, flags);
 }
 
 bool CDecodeInterleaved25::ReadPair(const bdvector<STRIPDESCR>& strips, uint32_t p, bool mirrored, int& firstDigit,
