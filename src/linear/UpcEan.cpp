@@ -185,9 +185,7 @@ bool CDecodeUPCA::VerifyCheckDigit() {
     return VerifyMod10(message.data, message.count);
 }
 
-int CDecodeEAN13::DecodeLeftHalf() {
-    message.Add('0');  // the leading digit, known once the parities are
-    unsigned char parity[6];
+int CDecodeUPCA::ReadSixLeftDigits(unsigned char* parity) {
     for (uint32_t i = 0; i < 6; ++i) {
         int digit = 0, setA = 0;
         int rc = ReadLeftDigit(4 * i + 3, digit, setA);
@@ -195,6 +193,14 @@ int CDecodeEAN13::DecodeLeftHalf() {
         parity[i] = static_cast<unsigned char>(setA);
         message.Add(static_cast<unsigned char>('0' + digit));
     }
+    return 0;
+}
+
+int CDecodeEAN13::DecodeLeftHalf() {
+    message.Add('0');  // the leading digit, known once the parities are
+    unsigned char parity[6];
+    int rc = ReadSixLeftDigits(parity);
+    if (rc) return rc;
     int row = FindParityRow(kEan13Parity, parity);
     if (row < 0) return SYMBOLOGY_BAD_PARITY;
     message[0] = static_cast<unsigned char>('0' + row);
@@ -270,13 +276,8 @@ int CDecodeUPCE::DecodeInDirection() {
 
 int CDecodeUPCE::DecodeLeftHalf() {
     unsigned char parity[6];
-    for (uint32_t i = 0; i < 6; ++i) {
-        int digit = 0, setA = 0;
-        int rc = ReadLeftDigit(4 * i + 3, digit, setA);
-        if (rc) return rc;
-        parity[i] = static_cast<unsigned char>(setA);
-        message.Add(static_cast<unsigned char>('0' + digit));
-    }
+    int rc = ReadSixLeftDigits(parity);
+    if (rc) return rc;
     int row = FindParityRow(kUpceParity, parity);
     if (row < 0) return SYMBOLOGY_BAD_PARITY;
     parityCheckDigit = static_cast<unsigned char>('0' + row);

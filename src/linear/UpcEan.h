@@ -33,6 +33,9 @@ protected:
     static int FindDigitPattern(int t1, int t2);
     // A left-half (or UPC-E) digit at symbol strips a..a+3: digit and set (1 = A, 0 = B).
     int ReadLeftDigit(uint32_t a, int& digit, int& setA);
+    // The six digits of a left half (or of UPC-E) from symbol strip 3 on, appended to the
+    // message, and the set of each into parity (1 = A, 0 = B). 0 or the digit's failure code.
+    int ReadSixLeftDigits(unsigned char* parity);
     // A right-half digit (set C) at symbol strips a..a+3.
     int ReadRightDigit(uint32_t a, int& digit);
     // True when the pair of widths measures two modules of a digit of width S.
