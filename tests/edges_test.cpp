@@ -6,29 +6,12 @@
 
 #include "DecoderBase.h"
 #include "Edges.h"
+#include "TestDecoder.h"
 
 namespace {
 
-class TestDecoder : public CDecoderBase {
-public:
-    bdvector<SCANPOINT> sb1, sb2;
-    bdvector<EDGEDESCR1> eb;
-    bdvector<unsigned char> bb1, bb2;
-    TestDecoder() : CDecoderBase(&sb1, &sb2, &eb, &bb1, &bb2) {}
-    int GetStatus() override { return 0; }
-};
-
-bdvector<SCANPOINT> Profile(const std::vector<int>& values) {
-    bdvector<SCANPOINT> p;
-    p.Allocate(static_cast<uint32_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) {
-        SCANPOINT s;
-        s.value = static_cast<unsigned char>(values[i]);
-        s.x = static_cast<int>(i);
-        p.Add(s);
-    }
-    return p;
-}
+using TestDecoder = qvtest::TestDecoderBase;
+using qvtest::Profile;
 
 // Bytes in storage of exactly their length, so that a read past either end is caught
 // by the address sanitizer.

@@ -6,18 +6,16 @@
 
 #include "DecoderBase.h"
 #include "Edges.h"
+#include "TestDecoder.h"
 
 namespace {
 
-class TestDecoder : public CDecoderBase {
+class TestDecoder : public qvtest::TestDecoderBase {
 public:
-    bdvector<SCANPOINT> sb1, sb2;
-    bdvector<EDGEDESCR1> eb;
-    bdvector<unsigned char> bb1, bb2;
     DECODESETTINGS ownSettings;
     GREYIMAGE ownImage;
     std::vector<unsigned char> pixels;
-    TestDecoder(int w, int h, unsigned char fill) : CDecoderBase(&sb1, &sb2, &eb, &bb1, &bb2) {
+    TestDecoder(int w, int h, unsigned char fill) {
         settings = &ownSettings;
         pixels.assign(static_cast<size_t>(w) * h, fill);
         ownImage.data = pixels.data();
@@ -26,7 +24,6 @@ public:
         ownImage.borrowed = true;
         image = &ownImage;
     }
-    int GetStatus() override { return 0; }
     unsigned char& at(int x, int y) { return pixels[static_cast<size_t>(y) * ownImage.width + x]; }
 };
 

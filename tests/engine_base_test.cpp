@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "DecoderBase.h"
+#include "TestDecoder.h"
 
 namespace {
 
-class Base : public CDecoderBase {
+class Base : public qvtest::TestDecoderBase {
 public:
-    Base() : CDecoderBase(&scan, &scan2, &edges, &bytes, &bytes2) {
+    Base() {
         settings = &ownSettings;
         results = &list;
         pixels.assign(100 * 60, 0);
@@ -20,7 +21,6 @@ public:
         img.borrowed = true;
         image = &img;
     }
-    int GetStatus() override { return 0; }
     void Add(uint32_t type, int x0, int y0, int x1, int y1) {
         DECODERESULT r;
         r.type = type;
@@ -31,9 +31,6 @@ public:
         list.Add(r);
     }
 
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
     DECODESETTINGS ownSettings;
     bdvector<DECODERESULT> list;
     GREYIMAGE img;

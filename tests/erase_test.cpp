@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "DecoderBase.h"
+#include "TestDecoder.h"
 
 namespace {
 
 const int kGuard = 4096;  // bytes before and after the image that painting must not touch
 
-class Painter : public CDecoderBase {
+class Painter : public qvtest::TestDecoderBase {
 public:
-    Painter(int w, int h) : CDecoderBase(&scan, &scan2, &edges, &bytes, &bytes2) {
+    Painter(int w, int h) {
         buffer.assign(size_t(w) * size_t(h) + 2 * kGuard, 0);
         img.data = buffer.data() + kGuard;
         img.width = uint32_t(w);
@@ -21,7 +22,6 @@ public:
         img.borrowed = true;
         image = &img;
     }
-    int GetStatus() override { return 0; }
     unsigned char At(int x, int y) const { return img.data[size_t(y) * img.width + size_t(x)]; }
     bool GuardsClean() const {
         for (int i = 0; i < kGuard; ++i)
@@ -42,9 +42,6 @@ public:
     }
     void Clear() { std::fill(buffer.begin(), buffer.end(), 0); }
 
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
     GREYIMAGE img;
     std::vector<unsigned char> buffer;
 };

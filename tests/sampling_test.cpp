@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "DecoderBase.h"
+#include "TestDecoder.h"
 
 namespace {
 
-class Sampler : public CDecoderBase {
+class Sampler : public qvtest::TestDecoderBase {
 public:
-    Sampler() : CDecoderBase(&scan, &scan2, &edges, &bytes, &bytes2) {
+    Sampler() {
         settings = &ownSettings;
         results = &ownResults;
     }
-    int GetStatus() override { return 0; }
 
     // A w x h image whose pixel at (x, y) is f(x, y).
     template <typename F>
@@ -32,9 +32,6 @@ public:
     }
     unsigned char At(int x, int y) const { return pixels[size_t(y) * img.width + size_t(x)]; }
 
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
     DECODESETTINGS ownSettings;
     bdvector<DECODERESULT> ownResults;
     GREYIMAGE img;

@@ -9,31 +9,18 @@
 #include "DecoderBase.h"
 #include "Edges.h"
 #include "Harness.h"
+#include "TestDecoder.h"
 
 namespace {
 
-class TestDecoder : public CDecoderBase {
+class TestDecoder : public qvtest::TestDecoderBase {
 public:
-    bdvector<SCANPOINT> sb1, sb2;
-    bdvector<EDGEDESCR1> eb;
-    bdvector<unsigned char> bb1, bb2;
     DECODESETTINGS ownSettings;
     GREYIMAGE ownImage;
-    TestDecoder() : CDecoderBase(&sb1, &sb2, &eb, &bb1, &bb2) { settings = &ownSettings; }
-    int GetStatus() override { return 0; }
+    TestDecoder() { settings = &ownSettings; }
 };
 
-bdvector<SCANPOINT> Profile(const std::vector<int>& values) {
-    bdvector<SCANPOINT> p;
-    p.Allocate(static_cast<uint32_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) {
-        SCANPOINT s;
-        s.value = static_cast<unsigned char>(values[i]);
-        s.x = static_cast<int>(i);
-        p.Add(s);
-    }
-    return p;
-}
+using qvtest::Profile;
 
 bdvector<EDGEDESCR> Edges(const std::vector<double>& pos, const std::vector<int>& pol, const std::vector<int>& strong,
                           const std::vector<double>& contrast = {}) {
