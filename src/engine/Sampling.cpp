@@ -37,6 +37,15 @@ inline bool HasPixels(const GREYIMAGE* im) { return im && im->data && im->width 
 
 inline unsigned char ToByte(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// Appends one profile sample.
+inline void AddPoint(bdvector<SCANPOINT>* out, unsigned char value, int x, int y) {
+    SCANPOINT s;
+    s.value = value;
+    s.x = x;
+    s.y = y;
+    out->Add(s);
+}
+
 // The line walk from P to Q, both ends included: one sample per step along the longer
 // axis, the minor coordinate trunc(start + 0.5 + k step), so rounded half up.
 template <typename Emit>
@@ -350,13 +359,7 @@ void CDecoderBase::SampleSegmentProfile(bdvector<SCANPOINT>* out, BD_POINT p, BD
     out->Reserve(kSegmentRoom);
     out->count = 0;
     if (!HasPixels(image) || !Inside(image, p.x, p.y) || !Inside(image, q.x, q.y)) return;
-    WalkLine(p, q, [&](int x, int y) {
-        SCANPOINT s;
-        s.value = Pixel(image, x, y);
-        s.x = x;
-        s.y = y;
-        out->Add(s);
-    });
+    WalkLine(p, q, [&](int x, int y) { AddPoint(out, Pixel(image, x, y), x, y); });
 }
 
 void CDecoderBase::SampleSegmentProfileN(bdvector<SCANPOINT>* out, BD_POINT p, BD_POINT q, int n) const {
@@ -369,12 +372,10 @@ void CDecoderBase::SampleSegmentProfileN(bdvector<SCANPOINT>* out, BD_POINT p, B
     const float invSlope = dy == 0 ? 1e30f : dx / dy;
     bool firstSample = true;
     WalkLine(p, q, [&](int x, int y) {
-        SCANPOINT s;
-        s.value = firstSample ? Pixel(image, x, y) : ToByte(AverageAcross<float>(image, x, y, n, slope, invSlope));
+        const unsigned char v =
+            firstSample ? Pixel(image, x, y) : ToByte(AverageAcross<float>(image, x, y, n, slope, invSlope));
         firstSample = false;
-        s.x = x;
-        s.y = y;
-        out->Add(s);
+        AddPoint(out, v, x, y);
     });
 }
 
@@ -397,13 +398,8 @@ void CDecoderBase::SampleSegmentHalfProfile(bdvector<SCANPOINT>* out, BD_POINT p
     out->count = 0;
     if (!HasPixels(image) || !Inside(image, p.x, p.y) || !Inside(image, q.x, q.y)) return;
     const int w = Width(image), h = Height(image);
-    WalkGrid(HalfGrid(p.x, w), HalfGrid(p.y, h), HalfGrid(q.x, w), HalfGrid(q.y, h), [&](int x2, int y2) {
-        SCANPOINT s;
-        s.value = HalfPixelValue(x2, y2);
-        s.x = x2;
-        s.y = y2;
-        out->Add(s);
-    });
+    WalkGrid(HalfGrid(p.x, w), HalfGrid(p.y, h), HalfGrid(q.x, w), HalfGrid(q.y, h),
+             [&](int x2, int y2) { AddPoint(out, HalfPixelValue(x2, y2), x2, y2); });
 }
 
 void CDecoderBase::SampleSegmentHalf(bdvector<unsigned char>* out, BD_POINT p, BD_POINT q) const {
@@ -424,26 +420,15 @@ void CDecoderBase::SampleSegmentSubpixelProfile(bdvector<SCANPOINT>* out, BD_POI
     const int w = Width(image), h = Height(image);
     auto gridX = [&](int v) { return static_cast<int64_t>(TruncToInt((v == w - 1 ? w - 2 : v) * fx)); };
     auto gridY = [&](int v) { return static_cast<int64_t>(TruncToInt((v == h - 1 ? h - 2 : v) * fy)); };
-    WalkGrid(gridX(p.x), gridY(p.y), gridX(q.x), gridY(q.y), [&](int gx, int gy) {
-        SCANPOINT s;
-        s.value = SubpixelValue(image, gx, gy, fx, fy);
-        s.x = gx;
-        s.y = gy;
-        out->Add(s);
-    });
+    WalkGrid(gridX(p.x), gridY(p.y), gridX(q.x), gridY(q.y),
+             [&](int gx, int gy) { AddPoint(out, SubpixelValue(image, gx, gy, fx, fy), gx, gy); });
 }
 
 void CDecoderBase::SampleSegmentProfileConnected(bdvector<SCANPOINT>* out, BD_POINT p, BD_POINT q) const {
     out->count = 0;
     if (!HasPixels(image) || !Inside(image, p.x, p.y) || !Inside(image, q.x, q.y)) return;
     if (p.x == q.x && p.y == q.y) return;
-    auto add = [&](int x, int y) {
-        SCANPOINT s;
-        s.value = Pixel(image, x, y);
-        s.x = x;
-        s.y = y;
-        out->Add(s);
-    };
+    auto add = [&](int x, int y) { AddPoint(out, Pixel(image, x, y), x, y); };
     if (p.y == q.y) {
         const int lo = p.x < q.x ? p.x : q.x, hi = p.x < q.x ? q.x : p.x;
         const uint32_t room = static_cast<uint32_t>(hi - lo) + 2;
@@ -511,13 +496,7 @@ void CDecoderBase::SampleAlongSlope(bdvector<SCANPOINT>* out, const BD_POINT* st
     out->Reserve(static_cast<uint32_t>(uint64_t(image->width) + image->height > 0xFFFFFFFFu
                                            ? 0xFFFFFFFFu
                                            : image->width + image->height));
-    auto add = [&](int x, int y) {
-        SCANPOINT s;
-        s.value = Pixel(image, x, y);
-        s.x = x;
-        s.y = y;
-        out->Add(s);
-    };
+    auto add = [&](int x, int y) { AddPoint(out, Pixel(image, x, y), x, y); };
     add(start->x, start->y);
     if (std::isnan(slope)) return;
     const int dir = forward ? 1 : -1;
