@@ -196,6 +196,9 @@ public:
     bool SampleModules(int variant);
     // True when the image at (x, y) shows the symbol's foreground colour.
     bool SampleModule(unsigned char level, double x, double y) const;
+    // Samples the modules (originColumn + j, originRow + i), rowFrom <= i < rowTo and
+    // columnFrom <= j < columnTo, at the transform of (j, i) with sampleLevel.
+    void SampleBlockByTransform(int originColumn, int originRow, int rowFrom, int rowTo, int columnFrom, int columnTo);
     bool SampleGridCell(const QRCODE_AP_DESCR& tl, const QRCODE_AP_DESCR& bl, const QRCODE_AP_DESCR& tr,
                         const QRCODE_AP_DESCR& br, int variant);
     void SampleLeftBorder(int variant);

@@ -57,6 +57,17 @@ bool CQRCodeDecoder::SampleModules(int variant) {
     return true;
 }
 
+void CQRCodeDecoder::SampleBlockByTransform(int originColumn, int originRow, int rowFrom, int rowTo, int columnFrom,
+                                            int columnTo) {
+    for (int i = rowFrom; i < rowTo; ++i) {
+        for (int j = columnFrom; j < columnTo; ++j) {
+            double x = j, y = i;
+            transform.TransformPoint(&x, &y);
+            SetModule(originColumn + j, originRow + i, SampleModule(sampleLevel, x, y));
+        }
+    }
+}
+
 bool CQRCodeDecoder::SampleGridCell(const QRCODE_AP_DESCR& tl, const QRCODE_AP_DESCR& bl, const QRCODE_AP_DESCR& tr,
                                     const QRCODE_AP_DESCR& br, int variant) {
     const int dc = tr.column - tl.column, dr = bl.row - tl.row;
@@ -71,13 +82,7 @@ bool CQRCodeDecoder::SampleGridCell(const QRCODE_AP_DESCR& tl, const QRCODE_AP_D
     dst[3] = bl.position;
     if (!transform.QuadToQuad(src, dst)) return false;
     sampleLevel = ThresholdVariant((tl.level + bl.level) / 2, variant);
-    for (int i = 0; i < dr; ++i) {
-        for (int j = 0; j < dc; ++j) {
-            double x = j, y = i;
-            transform.TransformPoint(&x, &y);
-            SetModule(tl.column + j, tl.row + i, SampleModule(sampleLevel, x, y));
-        }
-    }
+    SampleBlockByTransform(tl.column, tl.row, 0, dr, 0, dc);
     return true;
 }
 
@@ -87,49 +92,25 @@ void CQRCodeDecoder::SampleLeftStripByTransform(int variant) {
     const int s = gridStep;
     if (s == 0) return;
     sampleLevel = ThresholdVariant((GridEntry(0, 0).level + GridEntry(0, 1).level) / 2, variant);
-    for (int i = 0; i < s; ++i) {
-        for (int j = -6; j <= -1; ++j) {
-            double x = j, y = i;
-            transform.TransformPoint(&x, &y);
-            SetModule(6 + j, 6 + i, SampleModule(sampleLevel, x, y));
-        }
-    }
+    SampleBlockByTransform(6, 6, 0, s, -6, 0);
 }
 
 void CQRCodeDecoder::SampleTopStripByTransform(int variant) {
     const int s = gridStep;
     sampleLevel = ThresholdVariant((GridEntry(0, 0).level + GridEntry(1, 0).level) / 2, variant);
-    for (int i = -6; i <= -1; ++i) {
-        for (int j = 0; j < s; ++j) {
-            double x = j, y = i;
-            transform.TransformPoint(&x, &y);
-            SetModule(6 + j, 6 + i, SampleModule(sampleLevel, x, y));
-        }
-    }
+    SampleBlockByTransform(6, 6, -6, 0, 0, s);
 }
 
 void CQRCodeDecoder::SampleRightStripByTransform(int variant) {
     const int s = gridStep;
     sampleLevel = ThresholdVariant((GridEntry(1, 0).level + GridEntry(1, 1).level) / 2, variant);
-    for (int i = 0; i < s; ++i) {
-        for (int j = s; j <= s + 6; ++j) {
-            double x = j, y = i;
-            transform.TransformPoint(&x, &y);
-            SetModule(6 + j, 6 + i, SampleModule(sampleLevel, x, y));
-        }
-    }
+    SampleBlockByTransform(6, 6, 0, s, s, s + 7);
 }
 
 void CQRCodeDecoder::SampleBottomStripByTransform(int variant) {
     const int s = gridStep;
     sampleLevel = ThresholdVariant((GridEntry(0, 1).level + GridEntry(1, 1).level) / 2, variant);
-    for (int i = s; i <= s + 6; ++i) {
-        for (int j = 0; j <= s + 6; ++j) {
-            double x = j, y = i;
-            transform.TransformPoint(&x, &y);
-            SetModule(6 + j, 6 + i, SampleModule(sampleLevel, x, y));
-        }
-    }
+    SampleBlockByTransform(6, 6, s, s + 7, 0, s + 7);
     // The symbol's outer corner, refused when the mapping throws it far off.
     double x = s + 6.5, y = s + 6.5;
     transform.TransformPoint(&x, &y);
