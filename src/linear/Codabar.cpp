@@ -110,7 +110,7 @@ int CDecodeCodabar::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, 
     for (uint32_t o = 0; o <= 3 && n > o + 22; o += step) {
         if (DecodeAt(strips, o) != 0) continue;
         const uint32_t lastStrip = o + 8 * uint32_t(charCount) - 2;
-        if (lastStrip >= n || n - 1 - lastStrip > 4) return SYMBOLOGY_BAD_COUNT;
+        if (!EndsNearListEnd(lastStrip, n)) return SYMBOLOGY_BAD_COUNT;
         first = o;
         last = lastStrip;
         return SYMBOLOGY_DECODED;

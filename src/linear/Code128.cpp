@@ -124,7 +124,7 @@ int CDecodeCode128::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, 
         }
         // A start (or reversed stop) was recognised: no later offset is tried.
         if (!found) return SYMBOLOGY_NOT_FOUND;
-        if (lastStrip >= n || n - 1 - lastStrip > 4) return SYMBOLOGY_BAD_COUNT;
+        if (!EndsNearListEnd(lastStrip, n)) return SYMBOLOGY_BAD_COUNT;
         first = o;
         last = lastStrip;
         MakeMessage(values_);

@@ -205,7 +205,7 @@ int CDecodeCode39::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, u
         }
         if (rc != 0) continue;
         const uint32_t lastStrip = o + 10 * uint32_t(charCount) - 2;
-        if (lastStrip >= n || n - 1 - lastStrip > 4) return SYMBOLOGY_BAD_COUNT;
+        if (!EndsNearListEnd(lastStrip, n)) return SYMBOLOGY_BAD_COUNT;
         first = o;
         last = lastStrip;
         return SYMBOLOGY_DECODED;

@@ -80,6 +80,9 @@ public:
     bdvector<unsigned char> message;
 };
 
+// The symbol's last strip lies within the list of n strips, with at most four after it.
+inline bool EndsNearListEnd(uint32_t lastStrip, uint32_t n) { return lastStrip < n && n - 1 - lastStrip <= 4; }
+
 // Wide (1) or narrow (0) flags of the n elements from pos, bars at even k: a bar is wide
 // from barLimit on, a space from spaceLimit on. forward reads the strips upward from pos,
 // else downward from pos + n - 1. The caller keeps pos + n within the list.

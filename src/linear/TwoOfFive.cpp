@@ -131,7 +131,7 @@ int CDecodeIndustrial25::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& fi
     for (uint32_t o = 0; o <= 3 && n > o + 20; o += step) {
         if (DecodeAt(strips, o) != 0) continue;
         const uint32_t lastStrip = o + GetStartLength() + 10 * uint32_t(charCount) + GetStopLength() - 1;
-        if (lastStrip >= n || n - 1 - lastStrip > 4) return SYMBOLOGY_BAD_COUNT;
+        if (!EndsNearListEnd(lastStrip, n)) return SYMBOLOGY_BAD_COUNT;
         first = o;
         last = lastStrip;
         return SYMBOLOGY_DECODED;
@@ -226,7 +226,7 @@ int CDecodeInterleaved25::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& f
     for (uint32_t o = 0; o <= 3 && n > o + 16; o += step) {
         if (DecodeAt(strips, o) != 0) continue;
         const uint32_t lastStrip = o + 5 * uint32_t(charCount) + 6;
-        if (lastStrip >= n || n - 1 - lastStrip > 4) return SYMBOLOGY_BAD_COUNT;
+        if (!EndsNearListEnd(lastStrip, n)) return SYMBOLOGY_BAD_COUNT;
         first = o;
         last = lastStrip;
         return SYMBOLOGY_DECODED;
