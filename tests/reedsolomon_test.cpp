@@ -31,6 +31,21 @@ std::vector<int> Encode(const rs_control* code, const std::vector<int>& data) {
     return parity;
 }
 
+// The data followed by its check symbols.
+std::vector<int> Codeword(const rs_control* code, const std::vector<int>& data) {
+    std::vector<int> block = data;
+    std::vector<int> check = Encode(code, data);
+    block.insert(block.end(), check.begin(), check.end());
+    return block;
+}
+
+// len random symbols of the field 0..n.
+std::vector<int> RandomSymbols(int len, int n, std::mt19937& rng) {
+    std::vector<int> data(len);
+    for (int& d : data) d = static_cast<int>(rng() % (n + 1));
+    return data;
+}
+
 struct Field {
     int bits;
     int polynomial;
@@ -202,11 +217,8 @@ TEST(ReedSolomonRandom, CorrectsUpToHalfTheChecksInEveryField) {
             int len = 1 + static_cast<int>(rng() % maxLen);
             rs_control* code = rs.InitRS(f.bits, f.polynomial, f.firstRoot, 1, nroots);
             ASSERT_NE(code, nullptr);
-            std::vector<int> data(len);
-            for (int& d : data) d = static_cast<int>(rng() % (n + 1));
-            std::vector<int> block = data;
-            std::vector<int> check = Encode(code, data);
-            block.insert(block.end(), check.begin(), check.end());
+            std::vector<int> data = RandomSymbols(len, n, rng);
+            std::vector<int> block = Codeword(code, data);
             int errors = static_cast<int>(rng() % (nroots / 2 + 1));
             std::vector<int> received = block;
             std::set<int> where;
@@ -229,11 +241,8 @@ TEST(ReedSolomonRandom, PastHalfTheChecksRefusesOrLandsOnACodeword) {
             int len = 1 + static_cast<int>(rng() % std::min(n - nroots, 150));
             rs_control* code = rs.InitRS(f.bits, f.polynomial, f.firstRoot, 1, nroots);
             ASSERT_NE(code, nullptr);
-            std::vector<int> data(len);
-            for (int& d : data) d = static_cast<int>(rng() % (n + 1));
-            std::vector<int> block = data;
-            std::vector<int> check = Encode(code, data);
-            block.insert(block.end(), check.begin(), check.end());
+            std::vector<int> data = RandomSymbols(len, n, rng);
+            std::vector<int> block = Codeword(code, data);
             const int t = nroots / 2;
             int errors = t + 1 + static_cast<int>(rng() % 3);
             if (errors > len + nroots) continue;
@@ -279,11 +288,8 @@ TEST(ReedSolomonRandom, OtherRootSteps) {
         ASSERT_NE(code, nullptr);
         for (int trial = 0; trial < 30; ++trial) {
             int len = 1 + static_cast<int>(rng() % 200);
-            std::vector<int> data(len);
-            for (int& d : data) d = static_cast<int>(rng() % 256);
-            std::vector<int> block = data;
-            std::vector<int> check = Encode(code, data);
-            block.insert(block.end(), check.begin(), check.end());
+            std::vector<int> data = RandomSymbols(len, 255, rng);
+            std::vector<int> block = Codeword(code, data);
             int errors = static_cast<int>(rng() % 9);
             std::set<int> where;
             while (static_cast<int>(where.size()) < errors) where.insert(static_cast<int>(rng() % (len + 16)));
