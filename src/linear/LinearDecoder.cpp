@@ -1,14 +1,37 @@
-// The 1D family: line scan, dispatch to the symbology decoders, post-pass.
+// The 1D family: construction, the entry of one call and the post-pass.
 #include "LinearDecoder.h"
 
-CLinearDecoder::CLinearDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2, bdvector<EDGEDESCR1>* edgeBuffer,
-       bdvector<unsigned char>* byteBuffer, bdvector<unsigned char>* byteBuffer2)
-    : CDecoderBase(scanBuffer, scanBuffer2, edgeBuffer, byteBuffer, byteBuffer2) {}
+CLinearDecoder::CLinearDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2,
+                               bdvector<EDGEDESCR1>* edgeBuffer, bdvector<unsigned char>* byteBuffer,
+                               bdvector<unsigned char>* byteBuffer2)
+    : CDecoderBase(scanBuffer, scanBuffer2, edgeBuffer, byteBuffer, byteBuffer2) {
+    scanLineDescr.line = -1;
+    probeLine.line = -1;
+}
 
 CLinearDecoder::~CLinearDecoder() {}
 
 int CLinearDecoder::Decode(DECODECONTEXT* context) {
     CDecoderBase::Decode(context);
+    // Everything kept for the post-pass and the row combination belongs to this call
+    // alone: a small image, which is not scanned, must not leave the previous image's
+    // places behind.
+    failedPoints.count = 0;
+    stackedRows.count = 0;
+    expandedStackedRows.count = 0;
+    if (!image || !settings || !results || !image->data) return 0;
+    if (image->width < 60 || image->height < 25) return 0;
+
+    code128.settings = settings;
+    // The other symbology decoders get the settings here as they land, in member order.
+
+    ScanDirections();
     return 0;
 }
-void CLinearDecoder::PostPass() {}
+
+void CLinearDecoder::PostPass() {
+    // The retry of failed places comes with the post-pass. The failed points are
+    // consumed here either way, so that a later call which does not scan (only the 1D
+    // report bit, or an image too small) finds none.
+    failedPoints.count = 0;
+}

@@ -1,12 +1,40 @@
-// The 1D family: line scan, dispatch to the symbology decoders, post-pass.
+// CLinearDecoder: the 1D family. It scans rows and columns from the image centre outward,
+// picks the busiest segments of each line, measures the tilt of the bars on two parallel
+// probe lines, samples the symbol along the tilted line, cuts it into bars and spaces
+// between quiet zones, offers them to the symbology decoders in a fixed order, outlines
+// each decoded symbol across its bars and keeps the places that looked like a symbol but
+// did not decode for the post-pass.
+//
+// Where its stages live:
+//   LinearDecoder.cpp   construction, Decode (entry of one call), PostPass
+//   LineScan.cpp        ScanDirections, ScanLines, SplitSegments, DecodeLine, the linear gate
+//   SegmentProbe.cpp    ProbeSegment (tilt, point and module from two parallel probe lines)
+//   LineDecode.cpp      DecodeAlongLine, SampleLine, FindSymbolExtent, StripEndPoint,
+//                       NarrowWidthEstimate
+//   SymbolOutline.cpp   GrowSymbolByWidths, GrowSymbolByEdges, ProbeParallelLine,
+//                       FindStrongEdges, CheckParallelEdges, CountMatchingWidthPoints,
+//                       PaintSymbol (the painting rule)
+//   StripDispatch.cpp   DecodeStrips, WidthHistogram, HistogramThreshold, the stacked-row
+//                       combination
 #pragma once
 
 #include "DecoderBase.h"
+#include "Code128.h"
 
 class CLinearDecoder : public CDecoderBase {
 public:
+    // A place where a symbol-like run was found but not decoded.
+    struct FAILEDPOINT {
+        BD_POINT probe;         // the point the decode line was drawn through
+        BD_POINT start;         // where the first strip of the run starts
+        BD_POINT end;           // where the last strip of the run ends
+        double edgeThreshold = 0;
+        double narrowWidth = 0;
+        SEGMENTPARAMS segment;  // statistics of the segment the probe came from
+    };
+
     CLinearDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2, bdvector<EDGEDESCR1>* edgeBuffer,
-       bdvector<unsigned char>* byteBuffer, bdvector<unsigned char>* byteBuffer2);
+                   bdvector<unsigned char>* byteBuffer, bdvector<unsigned char>* byteBuffer2);
     ~CLinearDecoder() override;
 
     int Decode(DECODECONTEXT* context) override;
@@ -14,4 +42,105 @@ public:
 
     // Retries the places where this call's line scan saw bars but could not decode.
     void PostPass();
+
+    // --- line scan (LineScan.cpp)
+    void ScanDirections();
+    void ScanLines(float angle);
+    bool SplitSegments(bdvector<SEGMENTPARAMS>* segments, int* segmentLength, double* noise, const SCANLINEDESCR* line);
+    void DecodeLine(bdvector<SEGMENTPARAMS>* segments, int segmentLength, const SCANLINEDESCR* line, double noise);
+    // The 1D pass may go on: fewer 1D results than maxLinearResults and the overall
+    // maximum not reached.
+    bool LinearGateOpen() const;
+
+    // --- segment probe (SegmentProbe.cpp)
+    bool ProbeSegment(BD_POINT* point, double* slope, double* inverseSlope, double* module, int start, int end,
+                      int threshold, int mid, bool farSide, const SCANLINEDESCR* line);
+
+    // --- decoding along a line (LineDecode.cpp)
+    bool DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* segment, DECODERESULT* result, bool paint, double slope,
+                         double inverseSlope, double module, double threshold);
+    void SampleLine(const BD_POINT* P, bdvector<SCANPOINT>* out, int* probeIndex, double slope, double inverseSlope);
+    bool FindSymbolExtent(unsigned* firstEdge, unsigned* lastEdge, const bdvector<EDGEDESCR>* edges,
+                          const bdvector<unsigned int>* validEdges, unsigned probeEdge, double module) const;
+    void StripEndPoint(BD_POINT* out, const bdvector<STRIPDESCR>* strips, unsigned k, const bdvector<SCANPOINT>* samples,
+                       bool atStart) const;
+    double NarrowWidthEstimate(const bdvector<STRIPDESCR>* strips) const;
+
+    // --- symbol outline (SymbolOutline.cpp)
+    bool GrowSymbolByWidths(DECODERESULT* result, const BD_POINT* start, const BD_POINT* end, bool paint,
+                            double threshold);
+    bool GrowSymbolByEdges(DECODERESULT* result, const BD_POINT* start, const BD_POINT* end,
+                           const SEGMENTPARAMS* segment, bool paint, double slope, double narrowWidth, double threshold);
+    bool ProbeParallelLine(BD_POINT* movedStart, BD_POINT* movedEnd, bdvector<EDGEDESCR>* edges, const BD_POINT* start,
+                           const BD_POINT* end, int k, int step, const SEGMENTPARAMS* segment, double slope,
+                           double narrowWidth, double threshold);
+    void FindStrongEdges(bdvector<EDGEDESCR>* edges, const bdvector<SCANPOINT>* profile, const SEGMENTPARAMS* segment,
+                         double narrowWidth, double threshold);
+    bool CheckParallelEdges(const bdvector<EDGEDESCR>* edges, const DECODERESULT* result, double narrowWidth) const;
+    int CountMatchingWidthPoints(const bdvector<WIDTHPOINT1>* reference, unsigned from, unsigned to,
+                                 const bdvector<WIDTHPOINT1>* candidates) const;
+    // Paints a decoded symbol's outline white when the caller asked for it and more than
+    // one symbol may be reported in this call; single stacked rows are never painted.
+    void PaintSymbol(const DECODERESULT* result, double slope, bool paint);
+
+    // --- strip dispatch and stacked rows (StripDispatch.cpp)
+    bool DecodeStrips(DECODERESULT* result, unsigned* firstStrip, unsigned* lastStrip,
+                      const bdvector<STRIPDESCR>* strips, double module);
+    double WidthHistogram(bdvector<unsigned int>* histogram, const bdvector<STRIPDESCR>* strips, unsigned bins,
+                          bool bars, double module) const;
+    double HistogramThreshold(const bdvector<unsigned int>* histogram, double scale);
+    void StoreExpandedStackedRow(const DECODERESULT* row);
+    void CombineStackedRows();
+    void CombineExpandedStackedRows();
+
+    // Places of this call's scan that looked like a symbol but did not decode.
+    bdvector<FAILEDPOINT> failedPoints;
+
+    // The seventeen symbology decoders, held by value in this order. Slots of decoders
+    // still to come are kept as comments so each lands in its place.
+    // CDecodeCode39 code39;
+    // CDecodeCode93 code93;
+    CDecodeCode128 code128;
+    // CDecodeCodabar codabar;
+    // CDecodeCode11 code11;
+    // CDecodeUPCA upca;
+    // CDecodeUPCE upce;
+    // CDecodeEAN13 ean13;
+    // CDecodeEAN8 ean8;
+    // CDecodeInterleaved25 interleaved25;
+    // CDecodeIndustrial25 industrial25;
+    // CDecodeIata25 iata25;
+    // CDecodeDataBarOmni dataBarOmni;
+    // CDecodeDataBarLim dataBarLim;
+    // CDecodeDataBarStacked dataBarStacked;
+    // CDecodeDataBarExp dataBarExp;
+    // CDecodeDataBarExpStacked dataBarExpStacked;
+
+    // Decoded DataBar Stacked and Expanded Stacked rows waiting for their partners.
+    bdvector<DECODERESULT> stackedRows;
+    bdvector<DECODERESULT> expandedStackedRows;
+
+    // Work lists, kept from line to line and call to call so that the scan does not
+    // allocate once they have grown.
+    bdvector<SEGMENTPARAMS> segments;
+    SCANLINEDESCR scanLineDescr;
+    SCANLINEDESCR probeLine;
+    bdvector<WIDTHPOINT1> probeWidths0;
+    bdvector<WIDTHPOINT1> probeWidths8;
+    bdvector<WIDTHPOINT1> probeWidths4;
+    bdvector<PAIRDESCR> probePairs;
+    bdvector<PAIRDESCR> probeKept;
+    bdvector<EDGEDESCR> lineEdges;
+    bdvector<unsigned int> lineValidEdges;
+    bdvector<STRIPDESCR> lineStrips;
+    bdvector<WIDTHPOINT1> outlineReference;
+    bdvector<WIDTHPOINT1> outlineCandidates;
+    bdvector<WIDTHPOINT1> outlineFirst;
+    bdvector<EDGEDESCR> outlineEdges;
+    bdvector<EDGEDESCR> outlineAllEdges;
+    bdvector<unsigned int> outlineValidEdges;
+    bdvector<unsigned int> histogram;
+    bdvector<double> histogramCentres;
+    DECODERESULT lineResult;
+    DECODERESULT checkResult;
 };
