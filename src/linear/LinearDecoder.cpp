@@ -23,6 +23,11 @@ int CLinearDecoder::Decode(DECODECONTEXT* context) {
     if (image->width < 60 || image->height < 25) return 0;
 
     code128.settings = settings;
+    dataBarOmni.settings = settings;
+    dataBarLim.settings = settings;
+    dataBarStacked.settings = settings;
+    dataBarExp.settings = settings;
+    dataBarExpStacked.settings = settings;
     // The other symbology decoders get the settings here as they land, in member order.
 
     ScanDirections();

@@ -1,7 +1,6 @@
 // The strip dispatch: one line's bars and spaces are offered to the enabled symbology
 // decoders in a fixed order and the first read is turned into a 1D result. The
 // narrow/wide limits that some decoders need are estimated from width histograms.
-// Stacked DataBar rows are kept here until their partners arrive.
 #include <cmath>
 
 #include "LinearDecoder.h"
@@ -44,14 +43,37 @@ bool CLinearDecoder::DecodeStrips(DECODERESULT* result, unsigned* firstStrip, un
             barThreshold = HistogramThreshold(&histogram, WidthHistogram(&histogram, strips, 40, true, module));
             spaceThreshold = HistogramThreshold(&histogram, WidthHistogram(&histogram, strips, 40, false, module));
         }
-        (void)barThreshold;
-        (void)spaceThreshold;
-        // 6 Code 39 (0x2), 7 UPC-E (0x100), 8 Interleaved 2 of 5 (0x4),
-        // 9 DataBar Omnidirectional (0x800), 10 DataBar Limited (0x1000),
-        // 11 DataBar Expanded (0x4000), 12 Codabar (0x20), 13 Industrial 2 of 5 (0x200),
-        // 14 IATA 2 of 5 (0x200 with iata2of5), 15 Code 11 (0x40): a Code 11 read is held
-        // back while 16 DataBar Stacked (0x2000) and 17 DataBar Expanded Stacked (0x8000)
-        // are tried; a read of either of those is taken instead.
+        // 6 Code 39 (0x2), 7 UPC-E (0x100), 8 Interleaved 2 of 5 (0x4).
+        // 9-11: GS1 DataBar Omnidirectional, Limited, Expanded.
+        if (!taken && (mask & TYPE_DATABAR) &&
+            dataBarOmni.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
+            TakeRead(result, dataBarOmni);
+            taken = true;
+        }
+        if (!taken && (mask & TYPE_DATABAR_LIMITED) &&
+            dataBarLim.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
+            TakeRead(result, dataBarLim);
+            taken = true;
+        }
+        if (!taken && (mask & TYPE_DATABAR_EXPANDED) &&
+            dataBarExp.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
+            TakeRead(result, dataBarExp);
+            taken = true;
+        }
+        // 12 Codabar (0x20), 13 Industrial 2 of 5 (0x200), 14 IATA 2 of 5 (0x200 with
+        // iata2of5), 15 Code 11 (0x40): a Code 11 read is held back while 16 and 17 are
+        // tried; a read of either of those is taken instead.
+        // 16-17: one row of GS1 DataBar Stacked or Expanded Stacked.
+        if (!taken && (mask & TYPE_DATABAR_STACKED) &&
+            dataBarStacked.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
+            TakeRead(result, dataBarStacked);
+            taken = true;
+        }
+        if (!taken && (mask & TYPE_DATABAR_EXPANDED_STACKED) &&
+            dataBarExpStacked.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
+            TakeRead(result, dataBarExpStacked);
+            taken = true;
+        }
     }
     if (!taken) return false;
 
@@ -115,18 +137,4 @@ double CLinearDecoder::HistogramThreshold(const bdvector<unsigned int>* hist, do
         }
     }
     return (centres[widest] + centres[widest + 1]) / 2 / scale;
-}
-
-void CLinearDecoder::StoreExpandedStackedRow(const DECODERESULT* row) {
-    // The Expanded Stacked row store comes with its decoder; until then a row is kept as
-    // it is.
-    expandedStackedRows.Add(*row);
-}
-
-void CLinearDecoder::CombineStackedRows() {
-    // Pairing of DataBar Stacked rows comes with the DataBar Stacked decoder.
-}
-
-void CLinearDecoder::CombineExpandedStackedRows() {
-    // Combination of DataBar Expanded Stacked rows comes with its decoder.
 }
