@@ -185,8 +185,8 @@ int CDecodeDataBarExp::ReadCharacters(const bdvector<STRIPDESCR>& strips) {
         ++charCount;
         bits.AppendBits16(static_cast<uint16_t>(right), 12);
     }
-    const int64_t value = (211ll * (charCount - 4) + checksum) % 211;
-    if ((value + 211) % 211 != check) return SYMBOLOGY_BAD_CHECK;
+    const int64_t value = 211ll * (charCount - 4) + static_cast<uint32_t>(checksum) % 211;
+    if (value != check) return SYMBOLOGY_BAD_CHECK;
     return SYMBOLOGY_DECODED;
 }
 

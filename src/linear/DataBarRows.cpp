@@ -216,7 +216,7 @@ bool CDecodeDataBarExpStacked::AssembleRows(const bdvector<uint32_t>* chain, con
             if (finders[k] != sequence[k]) return false;
         const int n = static_cast<int>(rowChars.count);
         if (n < 2 * F - 1 || n > 2 * F) return false;
-        const int64_t value = ((211ll * (n - 4) + checksum) % 211 + 211) % 211;
+        const int64_t value = 211ll * (n - 4) + static_cast<uint32_t>(checksum) % 211;
         return value == rowChars[0];
     }
     bdvector<unsigned char> rowFinders;
