@@ -248,3 +248,45 @@ TEST(DataBarLimited, AllCheckValuesRead) {
     }
     EXPECT_EQ(count, 89);
 }
+
+namespace {
+
+DECODERESULT Quad(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3) {
+    DECODERESULT r;
+    r.points[0] = {x0, y0};
+    r.points[1] = {x1, y1};
+    r.points[2] = {x2, y2};
+    r.points[3] = {x3, y3};
+    return r;
+}
+
+}  // namespace
+
+TEST(DataBarRows, RowsAdjoinOnTheSideFacingTheNextRow) {
+    // Rows read left to right: the next row lies below (the side to the right of the
+    // reading direction on screen).
+    DECODERESULT A = Quad(0, 0, 200, 0, 0, 30, 200, 30);
+    DECODERESULT below = Quad(0, 40, 200, 40, 0, 70, 200, 70);
+    DECODERESULT above = Quad(0, -40, 200, -40, 0, -10, 200, -10);
+    DECODERESULT far = Quad(0, 90, 200, 90, 0, 120, 200, 120);
+    DECODERESULT aside = Quad(400, 40, 600, 40, 400, 70, 600, 70);
+    double d = -1;
+    EXPECT_TRUE(CDecodeDataBar::RowsAdjoin(&d, A, below, true));
+    EXPECT_NEAR(d, 10, 1);
+    EXPECT_FALSE(CDecodeDataBar::RowsAdjoin(nullptr, A, above, false));
+    EXPECT_FALSE(CDecodeDataBar::RowsAdjoin(nullptr, A, far, true));   // more than 0.8 of a row apart
+    EXPECT_TRUE(CDecodeDataBar::RowsAdjoin(nullptr, A, far, false));
+    EXPECT_FALSE(CDecodeDataBar::RowsAdjoin(nullptr, A, aside, false));
+}
+
+TEST(DataBarRows, RowsNearlyVerticalPairAcrossPlusMinus90Degrees) {
+    // Reading downwards: sides at about +89.7 and -89.7 degrees are the same direction.
+    DECODERESULT A = Quad(100, 0, 101, 200, 70, 0, 71, 200);
+    DECODERESULT B = Quad(60, 0, 59, 200, 30, 0, 29, 200);
+    double d = -1;
+    EXPECT_TRUE(CDecodeDataBar::RowsAdjoin(&d, A, B, true));
+    EXPECT_NEAR(d, 10, 1.5);
+    // A row turned by 20 degrees does not join.
+    DECODERESULT C = Quad(60, 0, 130, 190, 30, 10, 100, 200);
+    EXPECT_FALSE(CDecodeDataBar::RowsAdjoin(nullptr, A, C, false));
+}
