@@ -109,6 +109,7 @@ public:
 private:
     CDecoderWrap(const CDecoderWrap&);
     CDecoderWrap& operator=(const CDecoderWrap&);
+    friend class CDecoderWrapTestAccess;  // the library's own tests; not part of the library
 
     ENGINEDATA* engineData;
 };

@@ -11,7 +11,12 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 command -v g++ >/dev/null || need+=(g++)
-command -v clang++ >/dev/null || need+=(clang)
+if command -v clang++ >/dev/null; then
+  # The libFuzzer runtime that .ci/run links the fuzz targets with.
+  [ -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] || need+=(libclang-rt-dev)
+else
+  need+=(clang)
+fi
 command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/zint.h ] || need+=(libzint-dev)

@@ -313,3 +313,20 @@ TEST(HarnessTransform, InvertMirrorPlace) {
     EXPECT_EQ(canvas.at(1, 0), 9);
     Place(canvas, src, 100, -100);  // entirely outside
 }
+
+TEST(HarnessDecode, BothEntriesRunOnARenderedSymbol) {
+    Rendered r = Render(BARCODE_QRCODE, "entries");
+    ASSERT_TRUE(r.error.empty());
+    std::vector<uint8_t> file = PgmBytes(r.image);
+    const std::string header = "P5\n" + std::to_string(r.image.width) + " " + std::to_string(r.image.height) + "\n255\n";
+    ASSERT_EQ(file.size(), header.size() + r.image.pixels.size());
+    EXPECT_EQ(std::string(file.begin(), file.begin() + long(header.size())), header);
+    int rc = -1;
+    DecodeImage(r.image, nullptr, &rc);
+    EXPECT_EQ(rc, 0);
+    DecodePgmImage(r.image, nullptr, &rc);
+    EXPECT_EQ(rc, 0);
+    DW_RECT bad{-1, 0, 5, 5};
+    EXPECT_TRUE(DecodePgmImage(r.image, nullptr, &rc, &bad).empty());
+    EXPECT_EQ(rc, 2);
+}

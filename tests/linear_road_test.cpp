@@ -399,3 +399,32 @@ TEST(LinearScan, EffortModesReadAPlainSymbol) {
         EXPECT_EQ(out[0].text, "EFFORT");
     }
 }
+
+// Every 1D decoder that has its slot in the dispatch reads its symbol end to end, with
+// all 1D symbologies enabled at once, upright and tilted.
+TEST(LinearDispatch, EveryDecoderInItsSlotReadsItsSymbol) {
+    const uint32_t dataBar = 0xF800;
+    int tried = 0;
+    for (const SymbologyInfo& s : AllSymbologies()) {
+        if (!(s.type & 0xFFFF) || (s.type & dataBar)) continue;
+        RenderOptions o;
+        o.moduleSize = 3;
+        o.barHeight = 25;
+        o.inputMode = s.inputMode;
+        o.option2 = s.option2;
+        Rendered r = Render(s.zint, s.sample, o);
+        ASSERT_TRUE(r.error.empty()) << s.name << ": " << r.error;
+        DW_DECODEPARAMS p = DefaultParams();
+        p.typeMask = 0xFFFF;
+        p.iata2of5 = s.zint == BARCODE_C25IATA;
+        p.code39FullAscii = s.zint == BARCODE_EXCODE39;
+        for (double angle : {0.0, 12.0, 90.0}) {
+            ++tried;
+            std::vector<Decoded> out = DecodeImage(Rotate(r.image, angle), &p);
+            ASSERT_EQ(out.size(), 1u) << s.name << " (" << s.sample << ") at " << angle;
+            EXPECT_EQ(out[0].type, s.type) << s.name << " at " << angle << ": '" << out[0].text << "'";
+            EXPECT_FALSE(out[0].text.empty()) << s.name;
+        }
+    }
+    EXPECT_GE(tried, 36);
+}

@@ -5,7 +5,19 @@
 #include <string>
 #include <vector>
 
+#include <zint.h>
+
+#include <memory>
+
+#include "Code11.h"
+#include "Code128.h"
+#include "Code39.h"
+#include "Code93.h"
+#include "Codabar.h"
 #include "SymbologyDecoder.h"
+#include "TwoOfFive.h"
+#include "UpcEan.h"
+#include "WidthList.h"
 
 namespace {
 
@@ -117,6 +129,70 @@ TEST(SecondBase, Code128_1ReadsNothing) {
     uint32_t first = 99, last = 99;
     EXPECT_EQ(decoder.Decode(strips, first, last, false, 0, 0), 1);
     EXPECT_EQ(first, 99u);
+}
+
+// Every decoder against the symbols of every other symbology, as width lists in both
+// directions: none may read a symbol that is not its own.
+TEST(CrossReads, NoDecoderReadsAnotherSymbology) {
+    struct Symbol { int zintType; uint32_t type; const char* data; int option2; };
+    const Symbol symbols[] = {
+        {BARCODE_CODE128, 0x1, "Code 128", 0},       {BARCODE_CODE128, 0x1, "1234567890", 0},
+        {BARCODE_CODE39, 0x2, "CODE 39", 1},         {BARCODE_CODE39, 0x2, "A1B2", 0},
+        {BARCODE_C25INTER, 0x4, "12345678", 0},      {BARCODE_C25INTER, 0x4, "00112233445566", 0},
+        {BARCODE_EANX, 0x8, "400638133393", 0},      {BARCODE_EANX, 0x10, "9638507", 0},
+        {BARCODE_CODABAR, 0x20, "A40156B", 0},       {BARCODE_CODABAR, 0x20, "C1234567D", 0},
+        {BARCODE_CODE11, 0x40, "123-45", 0},         {BARCODE_CODE11, 0x40, "0123456789", 2},
+        {BARCODE_UPCA, 0x80, "03600029145", 0},      {BARCODE_UPCE, 0x100, "0425261", 0},
+        {BARCODE_C25IND, 0x200, "1234567", 0},       {BARCODE_C25IATA, 0x200, "12345678", 0},
+        {BARCODE_CODE93, 0x400, "CODE93", 0},        {BARCODE_CODE93, 0x400, "code 93", 0},
+    };
+    std::vector<std::unique_ptr<CSymbologyDecoderBase>> decoders;
+    decoders.emplace_back(new CDecodeCode128);
+    decoders.emplace_back(new CDecodeCode39);
+    decoders.emplace_back(new CDecodeInterleaved25);
+    decoders.emplace_back(new CDecodeEAN13);
+    decoders.emplace_back(new CDecodeEAN8);
+    decoders.emplace_back(new CDecodeCodabar);
+    decoders.emplace_back(new CDecodeCode11);
+    decoders.emplace_back(new CDecodeUPCA);
+    decoders.emplace_back(new CDecodeUPCE);
+    decoders.emplace_back(new CDecodeIndustrial25);
+    decoders.emplace_back(new CDecodeIata25);
+    decoders.emplace_back(new CDecodeCode93);
+    DECODESETTINGS settings;
+    settings.code11MinLength = 1;
+    settings.i2of5MinLength = 1;
+    settings.industrial2of5MinLength = 1;
+    for (const Symbol& symbol : symbols) {
+        qvtest::ZintSymbol row = qvtest::EncodeRow(symbol.zintType, symbol.data, -1, symbol.option2);
+        ASSERT_TRUE(row.error.empty()) << symbol.data;
+        std::vector<int> runs = qvtest::RunLengths(row.modules);
+        for (int reversed = 0; reversed < 2; ++reversed) {
+            qvtest::WidthOptions options;
+            options.reversed = reversed != 0;
+            bdvector<STRIPDESCR> strips = qvtest::ToStrips(runs, options);
+            bool own = false;
+            // Without estimates, and with a narrow/wide estimate halfway between the narrowest
+            // and the widest element, as a caller's width histogram would give.
+            const int widest = *std::max_element(runs.begin(), runs.end());
+            for (double estimate : {0.0, (1 + widest) / 2.0 * options.moduleWidth})
+            for (auto& decoder : decoders) {
+                decoder->settings = &settings;
+                uint32_t first = 0, last = 0;
+                int rc = decoder->Decode(strips, first, last, false, estimate, estimate);
+                const uint32_t type = decoder->GetBarcodeType();
+                // UPC-A is EAN-13 with a leading 0: the EAN-13 decoder reads it too.
+                const bool superset = type == 0x8 && symbol.type == 0x80;
+                if (type == symbol.type) {
+                    own = own || rc == 0;
+                } else if (!superset) {
+                    EXPECT_NE(rc, 0) << "decoder " << type << " read " << symbol.data << " ("
+                                     << symbol.type << ") reversed " << reversed;
+                }
+            }
+            EXPECT_TRUE(own) << symbol.data << " reversed " << reversed;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,22 @@
 // Engine pre-filters, run in place on the working image (so on the caller's bytes).
 #include <cmath>
+#include <cstddef>
 
 #include "Decode.h"
+
+namespace {
+
+inline unsigned char Min(unsigned char a, unsigned char b) { return a < b ? a : b; }
+inline unsigned char Max(unsigned char a, unsigned char b) { return a < b ? b : a; }
+
+// The third smallest of five: the median of e and the two middle values of the pairs.
+inline unsigned char Median5(unsigned char a, unsigned char b, unsigned char c, unsigned char d, unsigned char e) {
+    const unsigned char f = Max(Min(a, b), Min(c, d));
+    const unsigned char g = Min(Max(a, b), Max(c, d));
+    return Max(Min(e, f), Min(Max(e, f), g));
+}
+
+}  // namespace
 
 void CDecode::ApplyFilters(GREYIMAGE& workImage) {
     for (const BD_FILTERS& f : settings.filters) {
@@ -21,16 +36,7 @@ void CDecode::MedianFilter(GREYIMAGE& workImage) {
     for (size_t y = 1; y + 1 < h; ++y) {
         for (size_t x = 1; x + 1 < w; ++x) {
             const size_t i = y * w + x;
-            unsigned char v[5] = {p[i], p[i - 1], p[i + 1], p[i - w], p[i + w]};
-            // Partial selection sort up to the third smallest.
-            for (int a = 0; a < 3; ++a)
-                for (int b = a + 1; b < 5; ++b)
-                    if (v[b] < v[a]) {
-                        const unsigned char t = v[a];
-                        v[a] = v[b];
-                        v[b] = t;
-                    }
-            p[i] = v[2];
+            p[i] = Median5(p[i], p[i - 1], p[i + 1], p[i - w], p[i + w]);
         }
     }
 }
@@ -38,7 +44,9 @@ void CDecode::MedianFilter(GREYIMAGE& workImage) {
 // Separable Gaussian: every row, then every column of the row-filtered values. Each value
 // is the weighted sum over the kernel taps that fall inside the line, divided by the sum
 // of those weights, truncated. The radius is int(3 sigma) + 1, at most max(W, H) - 1 (no
-// tap reaches further inside the image).
+// tap reaches further inside the image). Columns are filtered in blocks of neighbouring
+// columns so that the pass reads the image row by row; each value is summed in the same
+// tap order as a single column would be.
 void CDecode::GaussianFilter(GREYIMAGE& workImage, double sigma) {
     if (!(sigma > 0)) return;
     const size_t w = workImage.width, h = workImage.height;
@@ -50,24 +58,61 @@ void CDecode::GaussianFilter(GREYIMAGE& workImage, double sigma) {
     weights.Allocate(static_cast<uint32_t>(radius + 1));
     weights.data[0] = 1.0;
     for (size_t k = 1; k <= radius; ++k) weights.data[k] = std::exp(-double(k) * double(k) / (2.0 * sigma * sigma));
-    bdvector<unsigned char> line;
-    line.Allocate(static_cast<uint32_t>(longest));
+    // The kernel by tap offset + R, and the sum of all its weights in tap order.
+    bdvector<double> kernel;
+    kernel.Allocate(static_cast<uint32_t>(2 * radius + 1));
+    double fullWeight = 0;
+    for (size_t t = 0; t <= 2 * radius; ++t) {
+        kernel.data[t] = weights.data[t > radius ? t - radius : radius - t];
+        fullWeight += kernel.data[t];
+    }
+    const double* centre = kernel.data + radius;  // centre[k] for k = -R .. R
+    // The taps of position c in a line of n values, and the sum of their weights.
+    auto taps = [&](size_t c, size_t n, size_t* lo, size_t* hi) {
+        *lo = c >= radius ? c - radius : 0;
+        *hi = c + radius < n ? c + radius : n - 1;
+        if (*hi - *lo == 2 * radius) return fullWeight;
+        double weight = 0;
+        for (size_t i = *lo; i <= *hi; ++i) weight += weights.data[i > c ? i - c : c - i];
+        return weight;
+    };
     unsigned char* p = workImage.data;
-    // One line of n values at stride step from base.
-    auto filterLine = [&](unsigned char* base, size_t n, size_t step) {
-        for (size_t c = 0; c < n; ++c) {
-            const size_t lo = c >= radius ? c - radius : 0;
-            const size_t hi = c + radius < n ? c + radius : n - 1;
-            double sum = 0, weight = 0;
-            for (size_t i = lo; i <= hi; ++i) {
-                const double wk = weights.data[i > c ? i - c : c - i];
-                sum += wk * base[i * step];
-                weight += wk;
-            }
+
+    bdvector<unsigned char> line;
+    line.Allocate(static_cast<uint32_t>(w));
+    for (size_t y = 0; y < h; ++y) {
+        unsigned char* row = p + y * w;
+        for (size_t c = 0; c < w; ++c) {
+            size_t lo, hi;
+            const double weight = taps(c, w, &lo, &hi);
+            double sum = 0;
+            const double* tap = centre - (c - lo);
+            for (size_t i = lo; i <= hi; ++i) sum += *tap++ * row[i];
             line.data[c] = static_cast<unsigned char>(sum / weight);
         }
-        for (size_t c = 0; c < n; ++c) base[c * step] = line.data[c];
-    };
-    for (size_t y = 0; y < h; ++y) filterLine(p + y * w, w, 1);
-    for (size_t x = 0; x < w; ++x) filterLine(p + x, h, w);
+        for (size_t c = 0; c < w; ++c) row[c] = line.data[c];
+    }
+
+    const size_t kBlock = 64;
+    const size_t block = w < kBlock ? w : kBlock;
+    bdvector<unsigned char> columns;  // the filtered block, row after row
+    columns.Allocate(static_cast<uint32_t>(block * h));
+    double sums[kBlock];
+    for (size_t x0 = 0; x0 < w; x0 += block) {
+        const size_t bw = w - x0 < block ? w - x0 : block;
+        for (size_t y = 0; y < h; ++y) {
+            size_t lo, hi;
+            const double weight = taps(y, h, &lo, &hi);
+            for (size_t j = 0; j < bw; ++j) sums[j] = 0;
+            for (size_t i = lo; i <= hi; ++i) {
+                const double wk = centre[static_cast<ptrdiff_t>(i) - static_cast<ptrdiff_t>(y)];
+                const unsigned char* row = p + i * w + x0;
+                for (size_t j = 0; j < bw; ++j) sums[j] += wk * row[j];
+            }
+            unsigned char* out = columns.data + y * bw;
+            for (size_t j = 0; j < bw; ++j) out[j] = static_cast<unsigned char>(sums[j] / weight);
+        }
+        for (size_t y = 0; y < h; ++y)
+            for (size_t j = 0; j < bw; ++j) p[y * w + x0 + j] = columns.data[y * bw + j];
+    }
 }

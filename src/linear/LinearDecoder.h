@@ -19,9 +19,15 @@
 #pragma once
 
 #include "DecoderBase.h"
+#include "Codabar.h"
+#include "Code11.h"
 #include "Code128.h"
+#include "Code39.h"
+#include "Code93.h"
 #include "DataBarExpanded.h"
 #include "DataBarLimited.h"
+#include "TwoOfFive.h"
+#include "UpcEan.h"
 
 class CLinearDecoder : public CDecoderBase {
 public:
@@ -102,18 +108,18 @@ public:
 
     // The seventeen symbology decoders, held by value in this order. Slots of decoders
     // still to come are kept as comments so each lands in its place.
-    // CDecodeCode39 code39;
-    // CDecodeCode93 code93;
+    CDecodeCode39 code39;
+    CDecodeCode93 code93;
     CDecodeCode128 code128;
-    // CDecodeCodabar codabar;
-    // CDecodeCode11 code11;
-    // CDecodeUPCA upca;
-    // CDecodeUPCE upce;
-    // CDecodeEAN13 ean13;
-    // CDecodeEAN8 ean8;
-    // CDecodeInterleaved25 interleaved25;
-    // CDecodeIndustrial25 industrial25;
-    // CDecodeIata25 iata25;
+    CDecodeCodabar codabar;
+    CDecodeCode11 code11;
+    CDecodeUPCA upca;
+    CDecodeUPCE upce;
+    CDecodeEAN13 ean13;
+    CDecodeEAN8 ean8;
+    CDecodeInterleaved25 interleaved25;
+    CDecodeIndustrial25 industrial25;
+    CDecodeIata25 iata25;
     // GS1 DataBar (DataBar.h, DataBarLimited.h, DataBarExpanded.h)
     CDecodeDataBarOmni dataBarOmni;
     CDecodeDataBarLim dataBarLim;

@@ -8,14 +8,17 @@
 namespace {
 
 // Copies the read of the decoder that succeeded into the result.
-template <class D>
-void TakeRead(DECODERESULT* result, D& decoder) {
+void TakeRead(DECODERESULT* result, CSymbologyDecoderBase& decoder) {
     result->type = decoder.GetBarcodeType();
     result->data = decoder.message;
     result->text = decoder.text;
     result->direction = decoder.direction;
     result->quality = 0;
 }
+
+// The decoders that read the narrow/wide estimates: Code 39, UPC-E, the 2 of 5 family,
+// the DataBar family, Codabar and Code 11.
+const uint32_t kEstimateUsers = 0xFB66;
 
 }  // namespace
 
@@ -25,54 +28,55 @@ bool CLinearDecoder::DecodeStrips(DECODERESULT* result, unsigned* firstStrip, un
     if (count < 13) return false;
     const bool everyOffset = settings->polarityMode == 3;
     const uint32_t mask = settings->typeMask;
-    unsigned first = 0, last = 0;
-    bool taken = false;
+
+    CSymbologyDecoderBase* taken = nullptr;
+    uint32_t first = 0, last = 0;
+    // Tries one decoder when its bit is enabled and no earlier one has read the strips.
+    auto attempt = [&](CSymbologyDecoderBase& decoder, uint32_t bit, double barThreshold, double spaceThreshold) {
+        if (taken || !(mask & bit)) return;
+        uint32_t f = 0, l = 0;
+        if (decoder.Decode(*strips, f, l, everyOffset, barThreshold, spaceThreshold) == 0) {
+            taken = &decoder;
+            first = f;
+            last = l;
+        }
+    };
 
     // 1-5: decoders that measure their own modules.
-    // 1 UPC-A (0x80), 2 EAN-13 (0x8), 3 EAN-8 (0x10): slots for the UPC/EAN decoders.
-    if (!taken && (mask & TYPE_CODE128) && code128.Decode(*strips, first, last, everyOffset, 0, 0) == 0) {
-        TakeRead(result, code128);
-        taken = true;
-    }
-    // 5 Code 93 (0x400).
+    attempt(upca, TYPE_UPCA, 0, 0);
+    attempt(ean13, TYPE_EAN13, 0, 0);
+    attempt(ean8, TYPE_EAN8, 0, 0);
+    attempt(code128, TYPE_CODE128, 0, 0);
+    attempt(code93, TYPE_CODE93, 0, 0);
 
-    if (!taken) {
+    if (!taken && (mask & kEstimateUsers)) {
         // The narrow/wide limits for the decoders from here on, estimated once.
-        double barThreshold = 0, spaceThreshold = 0;
+        double bar = 0, space = 0;
         if (count >= 36) {
-            barThreshold = HistogramThreshold(&histogram, WidthHistogram(&histogram, strips, 40, true, module));
-            spaceThreshold = HistogramThreshold(&histogram, WidthHistogram(&histogram, strips, 40, false, module));
+            bar = HistogramThreshold(&histogram, WidthHistogram(&histogram, strips, 40, true, module));
+            space = HistogramThreshold(&histogram, WidthHistogram(&histogram, strips, 40, false, module));
         }
-        // 6 Code 39 (0x2), 7 UPC-E (0x100), 8 Interleaved 2 of 5 (0x4).
-        // 9-11: GS1 DataBar Omnidirectional, Limited, Expanded.
-        if (!taken && (mask & TYPE_DATABAR) &&
-            dataBarOmni.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
-            TakeRead(result, dataBarOmni);
-            taken = true;
-        }
-        if (!taken && (mask & TYPE_DATABAR_LIMITED) &&
-            dataBarLim.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
-            TakeRead(result, dataBarLim);
-            taken = true;
-        }
-        if (!taken && (mask & TYPE_DATABAR_EXPANDED) &&
-            dataBarExp.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
-            TakeRead(result, dataBarExp);
-            taken = true;
-        }
-        // 12 Codabar (0x20), 13 Industrial 2 of 5 (0x200), 14 IATA 2 of 5 (0x200 with
-        // iata2of5), 15 Code 11 (0x40): a Code 11 read is held back while 16 and 17 are
-        // tried; a read of either of those is taken instead.
-        // 16-17: one row of GS1 DataBar Stacked or Expanded Stacked.
-        if (!taken && (mask & TYPE_DATABAR_STACKED) &&
-            dataBarStacked.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
-            TakeRead(result, dataBarStacked);
-            taken = true;
-        }
-        if (!taken && (mask & TYPE_DATABAR_EXPANDED_STACKED) &&
-            dataBarExpStacked.Decode(*strips, first, last, everyOffset, barThreshold, spaceThreshold) == 0) {
-            TakeRead(result, dataBarExpStacked);
-            taken = true;
+        attempt(code39, TYPE_CODE39, bar, space);
+        attempt(upce, TYPE_UPCE, bar, space);
+        attempt(interleaved25, TYPE_I2OF5, bar, space);
+        attempt(dataBarOmni, TYPE_DATABAR, bar, space);
+        attempt(dataBarLim, TYPE_DATABAR_LIMITED, bar, space);
+        attempt(dataBarExp, TYPE_DATABAR_EXPANDED, bar, space);
+        attempt(codabar, TYPE_CODABAR, bar, space);
+        attempt(industrial25, TYPE_INDUSTRIAL2OF5, bar, space);
+        if (settings->iata2of5) attempt(iata25, TYPE_INDUSTRIAL2OF5, bar, space);
+        attempt(code11, TYPE_CODE11, bar, space);
+        // A Code 11 read is held back while the stacked DataBar decoders are tried; a read
+        // of either of those is taken instead.
+        const bool code11Read = taken == &code11;
+        const uint32_t code11First = first, code11Last = last;
+        if (code11Read) taken = nullptr;
+        attempt(dataBarStacked, TYPE_DATABAR_STACKED, bar, space);
+        attempt(dataBarExpStacked, TYPE_DATABAR_EXPANDED_STACKED, bar, space);
+        if (!taken && code11Read) {
+            taken = &code11;
+            first = code11First;
+            last = code11Last;
         }
     }
     if (!taken) return false;
@@ -81,6 +85,7 @@ bool CLinearDecoder::DecodeStrips(DECODERESULT* result, unsigned* firstStrip, un
     // last; both would make the caller read outside the strips.
     if (last >= count) last = count - 1;
     if (first > last || first >= count) return false;
+    TakeRead(result, *taken);
     *firstStrip = first;
     *lastStrip = last;
     return true;

@@ -39,15 +39,10 @@ DW_DECODEPARAMS DefaultParams() {
     return p;
 }
 
-std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* params, int* rc, const DW_RECT* region) {
+namespace {
+
+std::vector<Decoded> ReadResults(const CDecoderWrap& wrap) {
     std::vector<Decoded> out;
-    CDecoderWrap wrap;
-    wrap.InitLib(nullptr);
-    if (params) wrap.SetDecoderParams(*params);
-    std::vector<uint8_t> pixels = image.pixels;
-    int status = wrap.Decode(pixels.empty() ? nullptr : pixels.data(), image.width, image.height, region);
-    if (rc) *rc = status;
-    if (status != 0) return out;
     int n = 0;
     wrap.getResNum(&n);
     for (int i = 0; i < n; ++i) {
@@ -72,6 +67,38 @@ std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* para
         out.push_back(d);
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* params, int* rc, const DW_RECT* region) {
+    CDecoderWrap wrap;
+    wrap.InitLib(nullptr);
+    if (params) wrap.SetDecoderParams(*params);
+    std::vector<uint8_t> pixels = image.pixels;
+    int status = wrap.Decode(pixels.empty() ? nullptr : pixels.data(), image.width, image.height, region);
+    if (rc) *rc = status;
+    if (status != 0) return std::vector<Decoded>();
+    return ReadResults(wrap);
+}
+
+std::vector<Decoded> DecodePgmImage(const Image& image, const DW_DECODEPARAMS* params, int* rc,
+                                    const DW_RECT* region) {
+    CDecoderWrap wrap;
+    wrap.InitLib(nullptr);
+    if (params) wrap.SetDecoderParams(*params);
+    std::vector<uint8_t> file = PgmBytes(image);
+    int status = wrap.Decode(static_cast<void*>(file.data()), static_cast<unsigned int>(file.size()), region);
+    if (rc) *rc = status;
+    if (status != 0) return std::vector<Decoded>();
+    return ReadResults(wrap);
+}
+
+std::vector<uint8_t> PgmBytes(const Image& image) {
+    const std::string header = "P5\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    std::vector<uint8_t> file(header.begin(), header.end());
+    file.insert(file.end(), image.pixels.begin(), image.pixels.end());
+    return file;
 }
 
 void WritePgm(const Image& image, const std::string& path) {

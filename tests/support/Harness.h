@@ -112,6 +112,12 @@ struct Decoded {
 std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* params = nullptr, int* rc = nullptr,
                                  const DW_RECT* region = nullptr);
 
+// Decodes a copy of the image as a binary PGM file image through the PGM entry.
+std::vector<Decoded> DecodePgmImage(const Image& image, const DW_DECODEPARAMS* params = nullptr, int* rc = nullptr,
+                                    const DW_RECT* region = nullptr);
+
+// The image as a binary PGM file image ("P5", maximum 255).
+std::vector<uint8_t> PgmBytes(const Image& image);
 // Writes a binary PGM file, for looking at failures.
 void WritePgm(const Image& image, const std::string& path);
 
