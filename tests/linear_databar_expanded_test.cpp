@@ -96,6 +96,8 @@ TEST(DataBarExpanded, ElementStringOfEveryMethodBothWays) {
         "[91]abc%&!\"*+,-./:;<=>?_XYZ'()",            // ISO/IEC 646
         "[10]A*,-./B[21]9Z",                          // alphanumeric
         "[91]1",
+        "[10]123456A1234A[15]991231",                 // FNC1 in alphanumeric mode
+        "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456[423]0123456789012",
     };
     Reader r;
     for (const char* in : inputs) {
