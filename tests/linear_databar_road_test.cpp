@@ -181,3 +181,44 @@ TEST(DataBarRoad, TwoStackedSymbolsInOneImage) {
         EXPECT_EQ(texts, want) << a.name;
     }
 }
+
+namespace {
+
+// Dark pixels left in the image after decoding it in place.
+int DarkAfterDecode(Image img, const DW_DECODEPARAMS& p, int* results) {
+    CDecoderWrap wrap;
+    wrap.InitLib(nullptr);
+    wrap.SetDecoderParams(p);
+    wrap.Decode(img.pixels.data(), img.width, img.height, nullptr);
+    wrap.getResNum(results);
+    int dark = 0;
+    for (uint8_t v : img.pixels) dark += v < 128;
+    return dark;
+}
+
+}  // namespace
+
+// With more than one result expected a combined stacked symbol is painted white; a single
+// row waiting for its partner is left as it is.
+TEST(DataBarRoad, OnlyCombinedStackedSymbolsArePainted) {
+    for (const DataBarCase& c : Cases()) {
+        if (c.type != 0x2000 && c.type != 0x8000) continue;
+        Rendered r = RenderCase(c);
+        DW_DECODEPARAMS p = Params(c.type, false);
+        p.maxLinearResults = 5;
+        int dark = 0;
+        for (uint8_t v : r.image.pixels) dark += v < 128;
+        int results = 0;
+        EXPECT_LT(DarkAfterDecode(r.image, p, &results), dark / 10) << c.name;
+        EXPECT_EQ(results, 1) << c.name;
+
+        Image top = r.image;
+        const int cut = int(r.corners[0].y) + r.rowHeights[0] * c.module;
+        for (int y = cut; y < top.height; ++y)
+            for (int x = 0; x < top.width; ++x) top.at(x, y) = 255;
+        int topDark = 0;
+        for (uint8_t v : top.pixels) topDark += v < 128;
+        EXPECT_EQ(DarkAfterDecode(top, p, &results), topDark) << c.name;
+        EXPECT_EQ(results, 0) << c.name;
+    }
+}

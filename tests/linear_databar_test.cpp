@@ -135,6 +135,9 @@ TEST(DataBarOmni, FinderPairEightEightAndOffsets) {
     EXPECT_EQ(Text(d), "]e001" + Gtin14("2584957524211"));
     EXPECT_EQ(first, 4u);
     EXPECT_EQ(last, 48u);
+    int pairValue = -1;
+    ASSERT_TRUE(d.FindFinders(strips, 4, &pairValue));
+    EXPECT_EQ(pairValue, 9 * 8 + 8);
     // Reversed, the symbol's first bar lands at an odd index and is read from its end.
     o.reversed = true;
     strips = SymbolStrips(BARCODE_DBAR_OMN, "2584957524211", o);
