@@ -137,6 +137,11 @@ TEST(ContrastTransitions, Vectors) {
         {"last transition re-placed", {200, 200, 20, 20, 55, 55, 0, 0, 10, 10}, 30, 0, {2 - 80.0 / 180}, {0}},
         // The maximum after the dark run is below level - t: the falling candidate merges.
         {"level test", {200, 200, 0, 0, 60, 60, 0, 0, 200, 200}, -30, 200, {1.5, 7.5}, {0, 1}},
+        // The profile ends falling from a light run: its last sample closes the pair
+        // (a ray that ends inside a dark ring), with adaptive and fixed thresholds.
+        {"ends falling", {0, 0, 200, 200, 0}, 30, 0, {1.5, 3.5}, {1, 0}},
+        {"ends falling, fixed", {200, 0, 0, 200, 200, 0}, -30, 0, {0.5, 2.5, 4.5}, {0, 1, 0}},
+        {"ends rising", {200, 200, 0, 0, 200}, 30, 0, {1.5, 3.5}, {0, 1}},
     };
     for (const Case& c : cases) {
         auto d = Exact(c.data);
@@ -334,6 +339,8 @@ TEST(WidthPoints, Vectors) {
         {"too little contrast", {255, 255, 220, 220, 255, 255}, 50, 128, {}, {}},
         // The light after the bar is below level - minContrast: merged, then nothing.
         {"dim light", {255, 255, 0, 0, 60, 60, 0, 0, 0}, 50, 200, {7}, {8.5}},
+        // A bar of one sample at the very end: closed by the virtual sample after it.
+        {"one-sample bar at the end", {255, 255, 0, 0, 255, 255, 0}, 50, 128, {2, 1}, {3.5, 6.5}},
     };
     for (const Case& c : cases) {
         bdvector<SCANPOINT> p = Profile(c.data);
@@ -370,4 +377,64 @@ TEST(WidthPoints, LineRangeCountsFromFirst) {
     ASSERT_EQ(n, 1);
     EXPECT_DOUBLE_EQ(out[0].position, 18.5);
     EXPECT_GE(out.capacity, 30u);
+}
+
+// Random profiles with plateaus, every finder on exactly sized storage: positions stay
+// within the range, widths are positive, and nothing outside the range is read.
+TEST(Finders, RandomProfilesStayInRange) {
+    uint32_t state = 12345;
+    auto next = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    TestDecoder dec;
+    for (int iter = 0; iter < 3000; ++iter) {
+        const int n = 1 + static_cast<int>(next() % 40);
+        std::vector<int> values;
+        int v = static_cast<int>(next() % 256);
+        for (int i = 0; i < n; ++i) {
+            if (next() % 3 == 0) v = static_cast<int>(next() % 256);
+            values.push_back(v);
+        }
+        auto d = Exact(values);
+        bdvector<SCANPOINT> p = Profile(values);
+        const int from = static_cast<int>(next() % n), to = static_cast<int>(next() % n);
+        const int contrast = static_cast<int>(next() % 80) - 20;
+        const int level = static_cast<int>(next() % 256);
+
+        bdvector<EDGEDESCR1> tr;
+        FindTransitions(&tr, d.get(), from, to, level, 0);
+        for (const EDGEDESCR1& e : tr) {
+            EXPECT_GE(e.position, from);
+            EXPECT_LE(e.position, to);
+        }
+        FindContrastTransitions(&tr, d.get(), from, to, contrast, 0, level);
+        for (const EDGEDESCR1& e : tr) {
+            EXPECT_GE(e.position, from);
+            EXPECT_LE(e.position, to);
+            EXPECT_GE(e.high, e.low);
+        }
+        SEGMENTPARAMS stats;
+        dec.ProfileStats(&stats, p, 0, p.count - 1);
+        bdvector<EDGEDESCR> edges;
+        FindEdgesBytes(&edges, d.get(), from, to, &stats, 0, next() % 30);
+        for (uint32_t i = 0; i < edges.count; ++i) {
+            EXPECT_GE(edges[i].position, from);
+            EXPECT_LE(edges[i].position, to);
+            if (i) {
+                EXPECT_NE(edges[i].polarity, edges[i - 1].polarity);
+            }
+        }
+        bdvector<EDGEDESCR1> fromEdges;
+        dec.EdgesToTransitions(&fromEdges, &edges);
+        bdvector<WIDTHPOINT1> widths;
+        FindWidthPointsProfile(from, to, p, &widths, contrast, level);
+        for (const WIDTHPOINT1& w : widths) {
+            EXPECT_GT(w.width, 0);
+            EXPECT_GE(w.position, from);
+            EXPECT_LE(w.position, to + 1);
+        }
+        EXPECT_GE(InterpolateFallingEdge(d.get(), from, to, -1), -1e9);
+        EXPECT_GE(InterpolateRisingEdgeProfile(p, from, to, level), -1e9);
+    }
 }

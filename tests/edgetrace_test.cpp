@@ -355,3 +355,43 @@ TEST(TraceEdges, LineOutIsSetOnlyAfterARefit) {
     EXPECT_EQ(end.y, 106);
     EXPECT_EQ(out, nullptr);
 }
+
+// Random blocky images and seeds anywhere: the tracers read nothing outside the image
+// and every traced pixel lies inside it.
+TEST(TraceEdges, RandomImagesAndSeeds) {
+    uint32_t state = 99;
+    auto next = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int iter = 0; iter < 300; ++iter) {
+        const int w = 3 + static_cast<int>(next() % 40), h = 3 + static_cast<int>(next() % 40);
+        TestDecoder d(w, h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) d.at(x, y) = ((x / 4 + y / 3 + static_cast<int>(next() % 2)) % 2) ? 255 : 0;
+        EDGEPOINT seed = Seed(static_cast<int>(next() % w), static_cast<int>(next() % h), static_cast<int>(next() % 2),
+                              static_cast<double>(next() % 180));
+        EDGEDESCR2D out;
+        for (bool refine : {false, true}) {
+            if (d.TraceEdgeAndFit(&out, &seed, refine)) {
+                EXPECT_GE(out.start.x, 0);
+                EXPECT_LT(out.start.x, w);
+                EXPECT_GE(out.end.y, 0);
+                EXPECT_LT(out.end.y, h);
+            }
+            for (const BD_POINT& p : d.tracePoints) {
+                EXPECT_GE(p.x, 0);
+                EXPECT_LT(p.x, w);
+                EXPECT_GE(p.y, 0);
+                EXPECT_LT(p.y, h);
+            }
+            d.TraceEdgeAndFitBy(&out, &seed, IsNearPerpendicular, &seed.line, refine);
+            for (const BD_POINT& p : d.tracePoints) {
+                EXPECT_GE(p.x, 0);
+                EXPECT_LT(p.x, w);
+                EXPECT_GE(p.y, 0);
+                EXPECT_LT(p.y, h);
+            }
+        }
+    }
+}

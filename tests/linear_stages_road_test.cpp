@@ -541,3 +541,135 @@ TEST_F(LinearStages, FailedPointsBelongToOneCall) {
     dec.Decode(&ctx);
     EXPECT_EQ(dec.failedPoints.count, 0u);
 }
+
+// The retries with other thresholds and the alternative edge selections ask the time
+// budget themselves, so one crafted line cannot run on past it.
+TEST_F(LinearStages, RetriesOnOneLineAskTheTimeBudget) {
+    const int W = 1200, H = 60;
+    SetImage(W, H, 220);
+    // Random bars: a bar pattern that no decoder reads, blurred, so that weak edges abound.
+    unsigned state = 12345;
+    int x = 40;
+    bool dark = true;
+    while (x < W - 40) {
+        state = state * 1103515245u + 12345u;
+        int w = 1 + int((state >> 16) % 7);
+        for (int i = 0; i < w && x < W - 40; ++i, ++x)
+            for (int y = 0; y < H; ++y) At(x, y) = dark ? 40 : 220;
+        dark = !dark;
+    }
+    std::vector<unsigned char> blurred = pixels;
+    for (int y = 0; y < H; ++y)
+        for (int xx = 1; xx + 1 < W; ++xx)
+            blurred[size_t(y) * W + size_t(xx)] =
+                (unsigned char)((pixels[size_t(y) * W + size_t(xx) - 1] + 2 * pixels[size_t(y) * W + size_t(xx)] +
+                                 pixels[size_t(y) * W + size_t(xx) + 1]) / 4 + ((xx * 7 + y * 13) % 9) - 4);
+    pixels = blurred;
+
+    long reads = 0;
+    int64_t now = 0;
+    QV_CLOCKSEAM seam = [&] {
+        ++reads;
+        return now;
+    };
+    DECODECONTEXT ctx;
+    ctx.results = &results;
+    ctx.image = &image;
+    ctx.settings = &settings;
+    ctx.clock = &seam;
+    dec.CDecoderBase::Decode(&ctx);
+    settings.timeLimitMs = 1000;
+    settings.linearEffort = 2;
+
+    SEGMENTPARAMS segment;
+    segment.min = 40;
+    segment.max = 220;
+    BD_POINT P{W / 2, H / 2};
+    DECODERESULT r;
+    // The clock never runs out: the line is tried with every threshold and selection,
+    // and each of those passes asks the budget.
+    EXPECT_FALSE(dec.DecodeAlongLine(&P, &segment, &r, false, 0.0, 1e30, 2.0, 12));
+    const long unlimitedReads = reads;
+    EXPECT_GE(unlimitedReads, 5);
+
+    // The budget is spent from the first question on: the line ends at once.
+    reads = 0;
+    now = 2000000;
+    EXPECT_FALSE(dec.DecodeAlongLine(&P, &segment, &r, false, 0.0, 1e30, 2.0, 12));
+    EXPECT_LE(reads, 2);
+    EXPECT_LT(reads, unlimitedReads);
+}
+
+namespace {
+
+// Paints a Code 128 symbol's module row into rows [top, bottom) from column left.
+int PaintSymbol(std::vector<unsigned char>& px, int W, const char* text, int left, int top, int bottom, int module) {
+    RenderOptions o;
+    Rendered r = qvtest::Render(BARCODE_CODE128, text, o);
+    const std::vector<uint8_t>& row = r.modules[0];
+    for (int y = top; y < bottom; ++y)
+        for (size_t c = 0; c < row.size(); ++c)
+            if (row[c])
+                for (int k = 0; k < module; ++k) px[size_t(y) * size_t(W) + size_t(left) + c * size_t(module) + size_t(k)] = 0;
+    return int(row.size()) * module;
+}
+
+}  // namespace
+
+// Bars that end 20 pixels beyond the decoded line on one side: the lines 7 and 14 pixels
+// out still show the symbol, the one at 21 does not; the corners lie 5 pixels beyond the
+// last line that did. On the other side the bars reach 28 pixels: lines at 7..28 match.
+TEST_F(LinearStages, OutlineByWidthsStepsSevenPixelsAndAddsFive) {
+    const int W = 500, H = 100;
+    SetImage(W, H, 255, 0);
+    const int width = PaintSymbol(pixels, W, "OUTLINE", 40, 12, 60, 2);
+    BD_POINT start{40, 40}, end{40 + width - 1, 40};
+    DECODERESULT r;
+    r.type = 0x1;
+    r.direction = 1;
+    ASSERT_TRUE(dec.GrowSymbolByWidths(&r, &start, &end, false, 60));
+    EXPECT_EQ(r.points[0].y, 40 + 14 + 5);
+    EXPECT_EQ(r.points[1].y, 40 + 14 + 5);
+    EXPECT_EQ(r.points[2].y, 40 - 28 - 5);
+    EXPECT_EQ(r.points[3].y, 40 - 28 - 5);
+    EXPECT_EQ(r.points[0].x, start.x);
+    EXPECT_EQ(r.points[1].x, end.x);
+    // Read from its far end: corner 0 is the far end.
+    r.direction = 0;
+    ASSERT_TRUE(dec.GrowSymbolByWidths(&r, &start, &end, false, 60));
+    EXPECT_EQ(r.points[0].x, end.x);
+    EXPECT_EQ(r.points[1].x, start.x);
+    // Too few dark elements on the decoded line: the decode fails.
+    BD_POINT nearStart{40, 40}, nearEnd{60, 40};
+    EXPECT_FALSE(dec.GrowSymbolByWidths(&r, &nearStart, &nearEnd, false, 60));
+}
+
+// Two symbols on one row: a point in the gap between them reads the right-hand symbol,
+// which does not contain the point, so the read is refused.
+TEST_F(LinearStages, ADecodedNeighbourThatDoesNotHoldThePointIsRefused) {
+    const int W = 900, H = 80;
+    SetImage(W, H, 255, 0);
+    const int a = PaintSymbol(pixels, W, "LEFT", 30, 10, 70, 2);
+    const int bLeft = 30 + a + 40;
+    const int b = PaintSymbol(pixels, W, "RIGHT", bLeft, 10, 70, 2);
+    SEGMENTPARAMS segment;
+    segment.min = 0;
+    segment.max = 255;
+    DECODERESULT r;
+    BD_POINT inB{bLeft + b / 2, 40};
+    ASSERT_TRUE(dec.DecodeAlongLine(&inB, &segment, &r, false, 0.0, 1e30, 2.0, 20));
+    EXPECT_EQ(std::string(r.text.data, r.text.count), "RIGHT");
+    BD_POINT inA{30 + a / 2, 40};
+    ASSERT_TRUE(dec.DecodeAlongLine(&inA, &segment, &r, false, 0.0, 1e30, 2.0, 20));
+    EXPECT_EQ(std::string(r.text.data, r.text.count), "LEFT");
+    dec.failedPoints.count = 0;
+    BD_POINT gap{30 + a + 20, 40};
+    EXPECT_FALSE(dec.DecodeAlongLine(&gap, &segment, &r, false, 0.0, 1e30, 2.0, 20));
+    EXPECT_EQ(dec.failedPoints.count, 1u);  // a run of bars was seen: kept for the post-pass
+    dec.failedPoints.count = 0;
+    // A line that crosses fewer than 39 pixels of the image fails at once.
+    SetImage(W, 30, 255, 0);
+    BD_POINT corner{5, 5};
+    EXPECT_FALSE(dec.DecodeAlongLine(&corner, &segment, &r, false, 1e6, 1e-6, 2.0, 20));
+    EXPECT_EQ(dec.failedPoints.count, 0u);
+}

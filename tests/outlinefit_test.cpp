@@ -305,3 +305,60 @@ TEST(OutlineRect, AssignmentAndCorners) {
     // With module 0 no point is near enough.
     EXPECT_FALSE(COutlineRect::AssignContourPoints(lists, &sums, sides, contour, 0));
 }
+
+// Random contours, with and without side points: the fit never fails loudly, and the
+// corners it reports are finite.
+TEST(FitQuad, RandomContours) {
+    uint32_t state = 777;
+    auto unit = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.0;
+    };
+    for (int iter = 0; iter < 400; ++iter) {
+        const uint32_t n = static_cast<uint32_t>(unit() * 40);
+        bdvector<BD_RPOINT> contour;
+        const double r = 10 + 40 * unit(), noise = unit() * 8;
+        for (uint32_t i = 0; i < n; ++i) {
+            const double a = i * 2 * M_PI / (n ? n : 1);
+            BD_RPOINT p;
+            const double rr = r / std::max(std::fabs(std::cos(a)), std::fabs(std::sin(a)));
+            p.x = 100 + rr * std::cos(a) + noise * (unit() - 0.5);
+            p.y = 100 + rr * std::sin(a) + noise * (unit() - 0.5);
+            contour.Add(p);
+        }
+        BD_RPOINT sidePoints[4];
+        for (BD_RPOINT& s : sidePoints) {
+            s.x = 100 + (unit() - 0.5) * 3 * r;
+            s.y = 100 + (unit() - 0.5) * 3 * r;
+        }
+        const double module = 1 + unit() * 12;
+        bdvector<BD_RPOINT> corners;
+        double score = 0;
+        for (const BD_RPOINT* sp : {static_cast<const BD_RPOINT*>(nullptr), static_cast<const BD_RPOINT*>(sidePoints)}) {
+            if (COutlineRect::FitQuad(&corners, &score, &contour, nullptr, nullptr, sp, module)) {
+                ASSERT_EQ(corners.count, 4u);
+                for (const BD_RPOINT& c : corners) {
+                    EXPECT_TRUE(std::isfinite(c.x));
+                    EXPECT_TRUE(std::isfinite(c.y));
+                }
+            }
+        }
+    }
+}
+
+// A clean square contour of 36 points with module 5: four sides, corners in the result
+// order and a small score, for squares of several sizes and turns.
+TEST(FitQuad, CleanSquareContourModule5) {
+    for (double side : {40.0, 70.0, 120.0}) {
+        for (int deg : {0, 15, 30, 45, 60, 75}) {
+            std::vector<BD_RPOINT> sq = SquareCorners(150, 150, side, deg);
+            bdvector<BD_RPOINT> contour = PolygonContour(sq, 150, 150);
+            bdvector<BD_RPOINT> corners;
+            double score = -1;
+            ASSERT_TRUE(COutlineRect::FitQuad(&corners, &score, &contour, nullptr, nullptr, nullptr, 5))
+                << side << " " << deg;
+            ExpectQuad(corners, sq, 1e-6, "clean " + std::to_string(side) + " " + std::to_string(deg));
+            EXPECT_LT(score, 1e-9);
+        }
+    }
+}

@@ -205,6 +205,31 @@ TEST(Sampling, RaysInABox) {
     EXPECT_EQ(out.count, 15u);  // grid x 4 .. 18
 }
 
+TEST(Sampling, AlongASlope) {
+    Sampler s;
+    s.SetImage(20, 10, Code);
+    bdvector<SCANPOINT> out;
+    BD_POINT start{2, 3};
+    s.SampleAlongSlope(&out, &start, true, 0.5f, 2.f);
+    ASSERT_EQ(out.count, 13u);  // x 2 .. 14: row 10 would be next
+    EXPECT_EQ(out[2].x, 4);
+    EXPECT_EQ(out[2].y, 4);  // trunc(3 + 0.5 + 2 * 0.5)
+    EXPECT_EQ(out[12].y, 9);
+    s.SampleAlongSlope(&out, &start, false, 0.5f, 2.f);
+    ASSERT_EQ(out.count, 3u);  // x 2, 1, 0
+    EXPECT_EQ(out[2].y, 2);    // trunc(3 + 0.5 - 1)
+    // Vertical, as a float division by zero gives it: down the column.
+    const float vertical = 1.f / 0.f;
+    s.SampleAlongSlope(&out, &start, true, vertical, 0.f);
+    ASSERT_EQ(out.count, 7u);  // y 3 .. 9
+    for (const SCANPOINT& p : out) EXPECT_EQ(p.x, 2);
+    // Steep with a negative slope: x falls as y grows.
+    s.SampleAlongSlope(&out, &start, true, -2.f, -0.5f);
+    ASSERT_GE(out.count, 3u);
+    EXPECT_EQ(out[2].y, 5);
+    EXPECT_EQ(out[2].x, 1);  // trunc(2 + 0.5 - 1)
+}
+
 TEST(Sampling, AverageAcrossStaysOffTheBorderRows) {
     Sampler s;
     s.SetImage(10, 8, [](int, int y) { return 10 * y; });
@@ -314,7 +339,7 @@ TEST(Sampling, EverySamplerBetweenBorderPixelsStaysInside) {
                 s.SampleRayInBoxAveraged(&vals, &p, 0, w - 1, 0, h - 1, 2, a, 5);
                 s.SampleRayInBoxHalf(&vals, &p, -1, w, -1, h, a);
             }
-            const float slopes[] = {0.f, 0.3f, -0.7f, 1.f, -3.f, 1e30f, -1e30f};
+            const float slopes[] = {0.f, 0.3f, -0.7f, 1.f, -3.f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN};
             for (float k : slopes) {
                 for (bool forward : {true, false}) {
                     s.SampleAlongSlope(&prof, &p, forward, k, k == 0 ? 1e30f : 1 / k);

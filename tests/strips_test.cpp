@@ -409,3 +409,37 @@ TEST(Code128Strips, WidthsSumToModulesPerCharacter) {
         for (size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(m[i], w[w.size() - 1 - i], 1e-9);
     }
 }
+
+// The same symbol blurred and with noise: the strong edges still cut it into the module
+// widths of each character (rounded).
+TEST(Code128Strips, BlurredAndNoisyRow) {
+    for (int module : {2, 3, 4}) {
+        qvtest::RenderOptions opt;
+        opt.moduleSize = module;
+        opt.barHeight = 10;
+        qvtest::Rendered r = qvtest::Render(BARCODE_CODE128, "Edges 42!", opt);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        qvtest::Image im = qvtest::AddNoise(qvtest::Blur(r.image, 0.3 * module), 5, 7u + module);
+        const int y = im.height / 2;
+        std::vector<int> row;
+        for (int x = 0; x < im.width; ++x) row.push_back(im.at(x, y));
+        TestDecoder dec;
+        bdvector<SCANPOINT> p = Profile(row);
+        SEGMENTPARAMS stats;
+        dec.ProfileStats(&stats, p, 0, p.count - 1);
+        bdvector<EDGEDESCR> edges;
+        bdvector<unsigned int> strong;
+        unsigned holding = 0;
+        dec.FindEdgesRange(&edges, &strong, &holding, p, &stats, 0, 15);
+        ASSERT_GE(strong.count, 2u);
+        bdvector<STRIPDESCR> strips;
+        ASSERT_TRUE(dec.BuildStripsSelectEdges(&strips, strong[0], strong[strong.count - 1], &edges, true));
+        ASSERT_EQ(strips.count, 11u * 6 + 7) << "module " << module;
+        for (size_t c = 0; c < 12; ++c) {
+            int sum = 0;
+            const size_t n = c < 11 ? 6 : 7;
+            for (size_t k = 0; k < n; ++k) sum += static_cast<int>(std::lround(strips[c * 6 + k].width / module));
+            EXPECT_EQ(sum, c < 11 ? 11 : 13) << "module " << module << " character " << c;
+        }
+    }
+}

@@ -182,16 +182,16 @@ public:
     bool SampleModule(unsigned char threshold, bool wantLight, double x, double y, double moduleSize) const;
 
     // ---- Edges, strips and edge tracing (Edges.cpp, Strips.cpp, EdgeTrace.cpp) ----
-    // Strong edges as alternating transitions (position and polarity).
+    // Edges.cpp: strong edges as alternating transitions (position and polarity).
     void EdgesToTransitions(bdvector<EDGEDESCR1>* out, bdvector<EDGEDESCR>* edges);
-    // Dark elements of line values from..to, counted from the line's first position;
+    // Edges.cpp: dark elements of line values from..to, counted from the line's first position;
     // positions are image coordinates along the line. Returns the number of widths.
     int FindWidthPoints(bdvector<WIDTHPOINT1>* out, const SCANLINEDESCR* line, int from, int to, int minContrast,
                         int level);
     void CollectWidthPoints(int from, int to, const SCANLINEDESCR* line, bdvector<WIDTHPOINT1>* out,
                             int minContrast, bool horizontal, int level);
 
-    // Edge finders on profiles feeding the strip builders.
+    // Strips.cpp: edge finders on profiles feeding the strip builders.
     void FindEdgesRange(bdvector<EDGEDESCR>* edges, bdvector<unsigned int>* strongIndices, unsigned int* holdingIndex,
                         const bdvector<SCANPOINT>& profile, const SEGMENTPARAMS* stats, int position, double noise);
     void FindEdgesAtImageThreshold(bdvector<EDGEDESCR>* edges, bdvector<unsigned int>* strongIndices,
@@ -199,7 +199,7 @@ public:
     void FindEdgesProfile(bdvector<EDGEDESCR>* edges, const bdvector<SCANPOINT>& profile, int from, int to,
                           const SEGMENTPARAMS* stats, int offset, double noise);
 
-    // Bars and spaces from edges first..last.
+    // Strips.cpp: bars and spaces from edges first..last.
     bool EdgesToStrips(bdvector<STRIPDESCR>* strips, unsigned int first, unsigned int last, bdvector<EDGEDESCR>* edges);
     bool BuildStrips(bdvector<STRIPDESCR>* strips, unsigned int first, unsigned int last, bdvector<EDGEDESCR>* edges);
     bool BuildStripsWithPeaks(bdvector<STRIPDESCR>* strips, unsigned int first, unsigned int last,
@@ -209,18 +209,19 @@ public:
     bool BuildStripsSelectEdges(bdvector<STRIPDESCR>* strips, unsigned int first, unsigned int last,
                                 bdvector<EDGEDESCR>* edges, bool strongOnly);
 
-    // Dark elements of two neighbouring lines matched by width and position.
+    // Strips.cpp: dark elements of two neighbouring lines matched by width and position.
     int PairWidthPoints(const bdvector<WIDTHPOINT1>& a, const bdvector<WIDTHPOINT1>& b, int tolerance,
                         bdvector<PAIRDESCR>* pairs);
     int SelectConsistentPairs(const bdvector<WIDTHPOINT1>& a, const bdvector<WIDTHPOINT1>& b,
                               const bdvector<PAIRDESCR>& pairs, bdvector<PAIRDESCR>* best);
 
-    // Statistics of a stretch of profile, bytes or image row.
+    // Strips.cpp: statistics of a stretch of profile, bytes or image row (min 255, max 0
+    // and activity 0 when the stretch is empty).
     void ProfileStats(SEGMENTPARAMS* s, const bdvector<SCANPOINT>& profile, unsigned int from, unsigned int to);
     void BytesMinMax(SEGMENTPARAMS* s, const bdvector<unsigned char>& bytes, unsigned int from, unsigned int to);
     void RowMinMax(SEGMENTPARAMS* s, const GREYIMAGE* image, unsigned int row, int from, int to);
 
-    // Edge tracing from a seed and the fitted segment.
+    // EdgeTrace.cpp: edge tracing from a seed and the fitted segment.
     typedef bool (*LINEPREDICATE)(const LINEGENERALDESCR* local, const LINEGENERALDESCR* reference);
     bool TraceEdgeAndFit(EDGEDESCR2D* out, const EDGEPOINT* seed, bool refineLine);
     bool TraceEdgeAndFitBy(EDGEDESCR2D* out, const EDGEPOINT* seed, LINEPREDICATE accept,

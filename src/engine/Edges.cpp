@@ -62,7 +62,8 @@ void AddTransition(bdvector<EDGEDESCR1>* out, double position, bool rising, int 
 
 void FindTransitionsView(bdvector<EDGEDESCR1>* out, SAMPLEVIEW v, int from, int to, int level, int offset) {
     Prepare(out, kTransitionRoom);
-    if (to < from) return;
+    if (from < 0) from = 0;
+    if (!v.base || to < from) return;
     int maxIdx = -1, minIdx = -1;  // extrema of the runs completed so far
     bool above = v[from] >= level;
     int ext = from;
@@ -179,7 +180,8 @@ void FindTransitionsProfile(bdvector<EDGEDESCR1>* out, const bdvector<SCANPOINT>
 void FindContrastTransitions(bdvector<EDGEDESCR1>* out, const unsigned char* data, int from, int to,
                              int minContrast, int offset, int level) {
     Prepare(out, kTransitionRoom);
-    if (from >= to) return;
+    if (from < 0) from = 0;
+    if (!data || from >= to) return;
     SAMPLEVIEW v = ViewOfBytes(data);
     int t = std::abs(minContrast);
 
@@ -212,6 +214,10 @@ void FindContrastTransitions(bdvector<EDGEDESCR1>* out, const unsigned char* dat
     int lastFirst = -1;  // first extremum of the last transition appended
     for (;;) {
         int stop = seekMax ? FollowMax(v, from, to, i, &b) : FollowMin(v, from, to, i, &b);
+        // A profile that ends while moving away from the candidate stops at its last
+        // sample, so that an edge just before the end (a ray ending inside a dark ring)
+        // is still found.
+        if (stop < 0 && i <= to && b < to && (seekMax ? v[to] < v[b] : v[to] > v[b])) stop = to;
         if (stop < 0) break;
         bool accept;
         if (seekMax)
@@ -431,6 +437,9 @@ int CollectDarkElements(SAMPLEVIEW v, int from, int to, double positionBase, bdv
     int c = u, j = u + 1;
     for (;;) {
         int d = FollowMax(v, from, to, j, &c);
+        // A profile that ends falling away from the maximum candidate ends on its last
+        // sample as the following minimum, so that a bar cut by the end is still closed.
+        if (d < 0 && j <= to && c < to && v[to] < v[c]) d = to;
         if (d < 0) {
             closeAtEnd(a, b);
             break;

@@ -4,6 +4,20 @@
 
 #include "Decode.h"
 
+namespace {
+
+inline unsigned char Min(unsigned char a, unsigned char b) { return a < b ? a : b; }
+inline unsigned char Max(unsigned char a, unsigned char b) { return a < b ? b : a; }
+
+// The third smallest of five: the median of e and the two middle values of the pairs.
+inline unsigned char Median5(unsigned char a, unsigned char b, unsigned char c, unsigned char d, unsigned char e) {
+    const unsigned char f = Max(Min(a, b), Min(c, d));
+    const unsigned char g = Min(Max(a, b), Max(c, d));
+    return Max(Min(e, f), Min(Max(e, f), g));
+}
+
+}  // namespace
+
 void CDecode::ApplyFilters(GREYIMAGE& workImage) {
     for (const BD_FILTERS& f : settings.filters) {
         if (f.code == FILTER_MEDIAN)
@@ -22,16 +36,7 @@ void CDecode::MedianFilter(GREYIMAGE& workImage) {
     for (size_t y = 1; y + 1 < h; ++y) {
         for (size_t x = 1; x + 1 < w; ++x) {
             const size_t i = y * w + x;
-            unsigned char v[5] = {p[i], p[i - 1], p[i + 1], p[i - w], p[i + w]};
-            // Partial selection sort up to the third smallest.
-            for (int a = 0; a < 3; ++a)
-                for (int b = a + 1; b < 5; ++b)
-                    if (v[b] < v[a]) {
-                        const unsigned char t = v[a];
-                        v[a] = v[b];
-                        v[b] = t;
-                    }
-            p[i] = v[2];
+            p[i] = Median5(p[i], p[i - 1], p[i + 1], p[i - w], p[i + w]);
         }
     }
 }

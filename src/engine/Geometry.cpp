@@ -79,7 +79,7 @@ double LINEGENERALDESCR::DistanceToPoint(BD_RPOINT P) const { return std::fabs(a
 
 double LineAngleDegPixels(BD_POINT P, BD_POINT Q) {
     if (P.x == Q.x) return 90.0;
-    return std::atan(double(P.y - Q.y) / double(P.x - Q.x)) * kRadToDeg;
+    return std::atan((double(P.y) - Q.y) / (double(P.x) - Q.x)) * kRadToDeg;
 }
 
 double LineAngleDegPoints(BD_RPOINT P, BD_RPOINT Q) {
@@ -94,7 +94,7 @@ double LineAngle180Points(BD_RPOINT P, BD_RPOINT Q) {
 
 double LineAngleRadPixels(BD_POINT P, BD_POINT Q) {
     if (P.x == Q.x) return M_PI / 2;
-    return std::atan(double(P.y - Q.y) / double(P.x - Q.x));
+    return std::atan((double(P.y) - Q.y) / (double(P.x) - Q.x));
 }
 
 double DirectionAngle(BD_RPOINT P, BD_RPOINT Q) {
@@ -136,8 +136,8 @@ bool IntersectPixelLines(BD_POINT* out, BD_POINT P1, BD_POINT P2, BD_POINT Q1, B
     bool vertical1 = P1.x == P2.x;
     bool vertical2 = Q1.x == Q2.x;
     if (vertical1 && vertical2) return false;
-    double k1 = vertical1 ? 1000000.0 : double(P1.y - P2.y) / double(P1.x - P2.x);
-    double k2 = vertical2 ? 1000000.0 : double(Q1.y - Q2.y) / double(Q1.x - Q2.x);
+    double k1 = vertical1 ? 1000000.0 : (double(P1.y) - P2.y) / (double(P1.x) - P2.x);
+    double k2 = vertical2 ? 1000000.0 : (double(Q1.y) - Q2.y) / (double(Q1.x) - Q2.x);
     if (k1 == k2) return false;
     // The intercepts are rounded but kept in double: with the vertical sentinel slope
     // they leave the int range from x = 2148 on.
@@ -253,9 +253,9 @@ void ProjectPixelOntoLine(BD_POINT* out, const LINEGENERALDESCR& L, BD_POINT P) 
 }
 
 BD_POINT PerpendicularCrossing(BD_POINT P, BD_POINT Q, BD_POINT R, BD_POINT S) {
-    double s = P.y == Q.y ? 1000000.0 : double(Q.x - P.x) / double(P.y - Q.y);
+    double s = P.y == Q.y ? 1000000.0 : (double(Q.x) - P.x) / (double(P.y) - Q.y);
     double f = P.y - s * P.x;
-    double d = R.x == S.x ? 1000000.0 : double(R.y - S.y) / double(R.x - S.x);
+    double d = R.x == S.x ? 1000000.0 : (double(R.y) - S.y) / (double(R.x) - S.x);
     double e = S.y - d * S.x;
     BD_POINT out;
     if (d == s) {
@@ -289,7 +289,7 @@ double MinPairedDistance(const BD_POINT A[4], const BD_POINT B[4]) {
 }
 
 BD_POINT FootOfPerpendicularPixel(BD_POINT P, BD_POINT Q, BD_POINT R) {
-    double c1 = P.y == Q.y ? 1000000.0 : double(Q.x - P.x) / double(P.y - Q.y);
+    double c1 = P.y == Q.y ? 1000000.0 : (double(Q.x) - P.x) / (double(P.y) - Q.y);
     double c2 = P.x == Q.x ? 1000000.0 : -1.0 / c1;
     if (c1 == c2) return P;  // P = Q: there is no line to project onto
     double d1 = P.y - c1 * P.x;
@@ -305,8 +305,8 @@ BD_POINT QuadCentre(const BD_POINT quad[4]) {
     const BD_POINT& p1 = quad[1];
     const BD_POINT& p2 = quad[2];
     const BD_POINT& p3 = quad[3];
-    double k1 = p2.x == p1.x ? 10000.0 : double(p2.y - p1.y) / double(p2.x - p1.x);
-    double k2 = p0.x == p3.x ? 10000.0 : double(p0.y - p3.y) / double(p0.x - p3.x);
+    double k1 = p2.x == p1.x ? 10000.0 : (double(p2.y) - p1.y) / (double(p2.x) - p1.x);
+    double k2 = p0.x == p3.x ? 10000.0 : (double(p0.y) - p3.y) / (double(p0.x) - p3.x);
     BD_POINT out;
     if (k1 == k2) {
         out.x = kFarCoordinate;

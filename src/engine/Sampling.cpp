@@ -519,7 +519,7 @@ void CDecoderBase::SampleAlongSlope(bdvector<SCANPOINT>* out, const BD_POINT* st
         out->Add(s);
     };
     add(start->x, start->y);
-    if (!std::isfinite(slope)) return;
+    if (std::isnan(slope)) return;
     const int dir = forward ? 1 : -1;
     if (std::fabs(slope) < 1) {
         const float perStep = slope * static_cast<float>(dir);
