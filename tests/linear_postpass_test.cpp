@@ -386,6 +386,51 @@ TEST_F(PostPassStages, UnreadableAndDegenerateRegionsFail) {
     }
 }
 
+// The post-pass works on the failed places of the scan before it and asks the time
+// budget: once it is spent, no place is traced and no region retried; either way the
+// places are used up.
+TEST_F(PostPassStages, PostPassConsumesTheFailedPlacesAndAsksTheTimeBudget) {
+    Placed s = CorruptedOnCanvas("POST-PASS-01");
+    settings.typeMask = 0x010000BF;
+    Attach(s.image);
+    DECODECONTEXT ctx;
+    ctx.results = &results;
+    ctx.image = &image;
+    ctx.settings = &settings;
+    dec.Decode(&ctx);
+    ASSERT_EQ(results.count, 0u);
+    ASSERT_GT(dec.failedPoints.count, 0u);
+    const bdvector<CLinearDecoder::FAILEDPOINT> places = dec.failedPoints;
+
+    dec.PostPass();
+    ASSERT_EQ(results.count, 1u);
+    EXPECT_EQ(results[0].type, kLocated);
+    EXPECT_EQ(dec.failedPoints.count, 0u);
+    dec.PostPass();  // nothing left to trace
+    EXPECT_EQ(results.count, 1u);
+
+    results.count = 0;
+    dec.failedPoints = places;
+    const QV_CLOCKSEAM late = [] { return int64_t(1000000000); };
+    ctx.clock = &late;
+    settings.timeLimitMs = 1;
+    dec.CDecoderBase::Decode(&ctx);
+    dec.PostPass();
+    EXPECT_EQ(results.count, 0u);
+    EXPECT_EQ(dec.failedPoints.count, 0u);
+
+    DECODERESULT entry;
+    entry.type = kLocated;
+    BD_POINT q[4];
+    Image im = TiltedSymbol(0, false, q);
+    Attach(im);
+    dec.CDecoderBase::Decode(&ctx);
+    for (int k = 0; k < 4; ++k) entry.points[k] = DW_POINT{q[k].x, q[k].y};
+    EXPECT_FALSE(dec.RetryLocated(&entry));
+    settings.timeLimitMs = 0;
+    EXPECT_TRUE(dec.RetryLocated(&entry));
+}
+
 // ---- The post-pass through the engine --------------------------------------------------
 
 // A symbol with a corrupted bar pattern is reported as one located-only 1D region around
@@ -508,4 +553,56 @@ TEST(PostPass, FailedPlacesBelongToTheirCall) {
     px = s.image.pixels;
     ASSERT_EQ(wrap.Decode(px.data(), s.image.width, s.image.height, nullptr), 0);
     EXPECT_EQ(Results(wrap).size(), 1u);
+}
+
+namespace {
+
+// Spots one data row of a rendered symbol (module row index row) as SpottedSymbol does.
+void SpotRow(Image& im, const Rendered& r, size_t rowIndex, int module) {
+    const std::vector<uint8_t>& row = r.modules[rowIndex];
+    std::vector<int> spaces;
+    for (size_t i = 2; i + 2 < row.size(); ++i)
+        if (!row[i] && row[i - 1] && row[i + 1]) {
+            size_t a = i - 1, b = i + 1;
+            while (a > 0 && row[a - 1]) --a;
+            while (b + 1 < row.size() && row[b + 1]) ++b;
+            if (b - a + 1 <= 6) spaces.push_back(int(i));
+        }
+    int top = int(r.corners[0].y);
+    for (size_t k = 0; k < rowIndex; ++k) top += r.rowHeights[k] * module;
+    const int bottom = top + r.rowHeights[rowIndex] * module, left = int(r.corners[0].x);
+    for (int k = 0; top + 8 * k < bottom; ++k) {
+        const int m = spaces[size_t(k * 7) % spaces.size()];
+        for (int y = top + 8 * k; y < top + 8 * k + 16 && y < bottom; ++y)
+            for (int x = left + m * module - 1; x < left + (m + 1) * module + 1; ++x) im.at(x, y) = 0;
+    }
+}
+
+}  // namespace
+
+// A DataBar Expanded Stacked row that only the post-pass reads goes to the same row store
+// as the rows of the line scan, and the symbol is reported once, combined from all rows.
+TEST(PostPass, ExpandedStackedRowsGoThroughTheRowStore) {
+    RenderOptions o;
+    o.moduleSize = 3;
+    o.inputMode = GS1_MODE;
+    o.option2 = 2;
+    Rendered r = Render(BARCODE_DBAR_EXPSTK, "[01]00012345678905[10]ABC123[21]XYZ", o);
+    ASSERT_TRUE(r.error.empty());
+    ASSERT_EQ(r.rowHeights.size(), 9u);  // three data rows with their separators
+    const std::string text = std::string("0100012345678905") + "10ABC123\x1d" "21XYZ";
+    Image canvas(r.image.width + 100, r.image.height + 100, 255);
+    Place(canvas, r.image, 50, 50);
+    const std::vector<Decoded> intact = DecodeWith(canvas, Params(0x01008000, 0), true);
+    if (intact.size() != 1 || intact[0].text != text) GTEST_SKIP() << "DataBar Expanded Stacked is not read here";
+
+    Image spotted = r.image;
+    SpotRow(spotted, r, 4, 3);  // the middle data row
+    Place(canvas, spotted, 50, 50);
+    EXPECT_TRUE(DecodeWith(canvas, Params(0x01008000, 0), true).empty());
+    EXPECT_TRUE(DecodeWith(canvas, Params(0x01008000, 1)).empty());
+    const std::vector<Decoded> out = DecodeWith(canvas, Params(0x01008000, 0));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].type, 0x8000u);
+    EXPECT_EQ(out[0].text, text);
 }
