@@ -1,4 +1,4 @@
-// The 1D family: construction, the entry of one call and the post-pass.
+// The 1D family: construction and the entry of one call (the post-pass is in PostPass.cpp).
 #include "LinearDecoder.h"
 
 CLinearDecoder::CLinearDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2,
@@ -31,11 +31,4 @@ int CLinearDecoder::Decode(DECODECONTEXT* context) {
 
     ScanDirections();
     return 0;
-}
-
-void CLinearDecoder::PostPass() {
-    // The retry of failed places comes with the post-pass. The failed points are
-    // consumed here either way, so that a later call which does not scan (only the 1D
-    // report bit, or an image too small) finds none.
-    failedPoints.count = 0;
 }
