@@ -293,3 +293,38 @@ TEST(DataBarRows, RowsNearlyVerticalPairAcrossPlusMinus90Degrees) {
     DECODERESULT C = Quad(60, 0, 130, 190, 30, 10, 100, 200);
     EXPECT_FALSE(CDecodeDataBar::RowsAdjoin(nullptr, A, C, false));
 }
+
+TEST(DataBarOmni, ValuesAboveTenToTheThirteenSetTheLinkageFlag) {
+    bdvector<unsigned char> msg;
+    unsigned char linkage = 0;
+    CDecodeDataBarOmni::MakeGtinMessage(msg, &linkage, 1400, 0, 0, 0);
+    const uint64_t value = 1400ull * 1597 * 4537077;
+    EXPECT_EQ(linkage, 1);
+    char digits[16];
+    snprintf(digits, sizeof digits, "%013llu", static_cast<unsigned long long>(value - 10000000000000ull));
+    EXPECT_EQ(std::string(msg.begin(), msg.end()), "01" + Gtin14(digits));
+    CDecodeDataBarOmni::MakeGtinMessage(msg, &linkage, 0, 0, 0, 1);
+    EXPECT_EQ(linkage, 0);
+    EXPECT_EQ(std::string(msg.begin(), msg.end()), "01" + Gtin14("0000000000001"));
+}
+
+TEST(DataBarLimited, CheckPatternWidthTolerance) {
+    Fixture f;
+    CDecodeDataBarLim d;
+    d.settings = &f.settings;
+    const std::vector<int> runs = RunLengths(EncodeRow(BARCODE_DBAR_LTD, "0001234567890").modules);
+    // Scales the check pattern (runs 15..28 after the guard) by factor.
+    auto scaled = [&](double factor) {
+        bdvector<STRIPDESCR> strips;
+        double x = 0;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const double w = 3.0 * runs[k] * ((k >= 15 && k <= 28) ? factor : 1.0);
+            strips.Add(STRIPDESCR{w, x});
+            x += w;
+        }
+        return strips;
+    };
+    EXPECT_GE(d.FindCheckPattern(scaled(1.06), 1), 0);
+    EXPECT_GE(d.FindCheckPattern(scaled(0.95), 1), 0);
+    EXPECT_LT(d.FindCheckPattern(scaled(1.10), 1), 0);
+}
