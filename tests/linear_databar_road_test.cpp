@@ -127,6 +127,53 @@ TEST(DataBarRoad, EveryTypeUprightAndTurned) {
     EXPECT_EQ(failures.size(), 0u) << "of " << tried;
 }
 
+// Symbols cropped tight to their bars: zint draws the rows of Expanded Stacked so that
+// one guard bar of each row lies on the symbol's edge, and a tight crop leaves no light
+// pixel beyond it; a symbol one pixel from the border leaves a single light sample before
+// its first bar. Both read, upright and turned half a turn.
+TEST(DataBarRoad, SymbolsCroppedTightToTheirBars) {
+    struct TightCase {
+        const char* name;
+        int zint;
+        uint32_t type;
+        const char* input;
+        int option2;
+        const char* expected;
+        int module;
+        int margin;  // white pixels added around the tight crop
+        bool mirror;
+    };
+    const TightCase cases[] = {
+        {"exp stacked 2, tight", BARCODE_DBAR_EXPSTK, 0x8000, "[01]98898765432106[3202]012345[15]991231", 2,
+         "0198898765432106" "3202012345" "15991231", 2, 0, false},
+        {"exp stacked 2, tight, 3 px", BARCODE_DBAR_EXPSTK, 0x8000, "[01]00012345678905[10]ABC123[21]XYZ", 2,
+         "0100012345678905" "10ABC123\x1d" "21XYZ", 3, 0, false},
+        {"expanded mirrored, 1 px", BARCODE_DBAR_EXP, 0x4000, "[01]98898765432106[3202]012345[15]991231", 0,
+         "0198898765432106" "3202012345" "15991231", 2, 1, true},
+        {"exp stacked 2, 1 px", BARCODE_DBAR_EXPSTK, 0x8000, "[01]98898765432106[3202]012345[15]991231", 2,
+         "0198898765432106" "3202012345" "15991231", 2, 1, false},
+    };
+    for (const TightCase& c : cases) {
+        RenderOptions o;
+        o.moduleSize = c.module;
+        o.quietZone = 0;
+        o.inputMode = GS1_MODE;
+        o.option2 = c.option2;
+        Rendered r = Render(c.zint, c.input, o);
+        ASSERT_TRUE(r.error.empty()) << c.name << ": " << r.error;
+        Image tight = c.mirror ? Mirror(r.image) : r.image;
+        Image img(tight.width + 2 * c.margin, tight.height + 2 * c.margin);
+        Place(img, tight, c.margin, c.margin);
+        for (double angle : {0.0, 180.0}) {
+            const DW_DECODEPARAMS p = Params(c.type, false);
+            std::vector<Decoded> out = DecodeImage(Rotate(img, angle), &p);
+            ASSERT_EQ(out.size(), 1u) << c.name << " at " << angle << " degrees";
+            EXPECT_EQ(out[0].type, c.type) << c.name;
+            EXPECT_EQ(out[0].text, c.expected) << c.name << " at " << angle << " degrees";
+        }
+    }
+}
+
 TEST(DataBarRoad, OtherTypeBitsReadNothing) {
     for (const DataBarCase& c : Cases()) {
         Rendered r = RenderCase(c);

@@ -66,7 +66,9 @@ void CDecoderBase::FindEdgesRange(bdvector<EDGEDESCR>* edges, bdvector<unsigned 
                                   const SEGMENTPARAMS* stats, int position, double noise) {
     EDGEWALK w;
     w.values = ViewOfProfile(profile);
-    w.first = 1;
+    // The walk starts at the first sample, as it ends on the last one: a change between
+    // the first two samples (a bar one pixel from the line's start) is an edge too.
+    w.first = 0;
     w.last = static_cast<int>(profile.count) - 1;
     w.bandMin = stats ? stats->min : 0;
     w.bandMax = stats ? stats->max : 255;

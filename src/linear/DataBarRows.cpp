@@ -88,7 +88,10 @@ int CDecodeDataBarExpStacked::ReadRowCharacters(const bdvector<STRIPDESCR>& stri
     for (uint32_t k = 0; k < finders.count; ++k) {
         const int s = static_cast<int>(rowFinderPositions[k]);
         const double W = strips[s + 5].start - strips[s].start;
-        if (s > 8) {
+        // The left character needs its eight strips and the finder's start, as the right
+        // one needs its eight strips and the start after them: a row whose guard bar was
+        // lost at the image border still reads its first character.
+        if (s >= 8) {
             const int v = ReadCharacter(strips, s - 8, true, false, finders[k], W);
             if (v >= 0) {
                 rowChars.Add(static_cast<unsigned short>(v));
