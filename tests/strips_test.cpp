@@ -287,7 +287,7 @@ TEST(ProfileEdges, RangeAndProfileVariants) {
     SEGMENTPARAMS stats;
     stats.min = 20;
     stats.max = 220;
-    // Sample 0 is not examined by the range finder; the bar 3..5 gives two strong edges.
+    // An initial rise gives no edge; the bar 3..5 gives two strong edges.
     bdvector<SCANPOINT> p = Profile({0, 220, 220, 20, 20, 20, 220, 220, 220});
     bdvector<EDGEDESCR> edges;
     bdvector<unsigned int> strong;
@@ -301,6 +301,16 @@ TEST(ProfileEdges, RangeAndProfileVariants) {
     holding = 99;
     dec.FindEdgesRange(&edges, &strong, &holding, p, &stats, 1, 10);
     EXPECT_EQ(holding, 0u);
+
+    // A change between the first two samples is an edge: the bar that begins one sample
+    // into the profile keeps its leading edge, as the last samples keep the trailing one.
+    bdvector<SCANPOINT> b = Profile({220, 20, 20, 220, 220, 20, 20, 220});
+    dec.FindEdgesRange(&edges, &strong, &holding, b, &stats, 1, 10);
+    ASSERT_EQ(edges.count, 4u);
+    EXPECT_EQ(edges[0].polarity, 0);
+    EXPECT_DOUBLE_EQ(edges[0].position, 0.5);
+    EXPECT_EQ(edges[3].polarity, 1);
+    EXPECT_DOUBLE_EQ(edges[3].position, 6.5);
 
     // The profile variant turns an initial rise into a rising edge and adds the offset.
     bdvector<SCANPOINT> q = Profile({0, 20, 220, 220, 20, 20, 220});

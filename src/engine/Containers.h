@@ -107,8 +107,9 @@ private:
     // element fails, the vector is left as it was and nothing leaks.
     void Replace(uint32_t n) {
         T* grown = new T[n];
+        const uint32_t keep = count < n ? count : n;  // never more than the new array holds
         try {
-            for (uint32_t i = 0; i < count; ++i) grown[i] = data[i];
+            for (uint32_t i = 0; i < keep; ++i) grown[i] = data[i];
         } catch (...) {
             delete[] grown;
             throw;
@@ -116,6 +117,7 @@ private:
         delete[] data;
         data = grown;
         capacity = n;
+        count = keep;
     }
 };
 

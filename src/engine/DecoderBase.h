@@ -90,6 +90,7 @@ public:
     CReedSolomon rs;
     bdvector<BD_POINT> tracePoints;
     bdvector<BD_POINT> tracePoints2;
+    bdvector<double> pairOffsets;  // SelectConsistentPairs: position offset of each pair
     double scanAngle = 0;
     int scanLine = 0;
     int scanSpacing = 0;

@@ -66,7 +66,9 @@ void CDecoderBase::FindEdgesRange(bdvector<EDGEDESCR>* edges, bdvector<unsigned 
                                   const SEGMENTPARAMS* stats, int position, double noise) {
     EDGEWALK w;
     w.values = ViewOfProfile(profile);
-    w.first = 1;
+    // The walk starts at the first sample, as it ends on the last one: a change between
+    // the first two samples (a bar one pixel from the line's start) is an edge too.
+    w.first = 0;
     w.last = static_cast<int>(profile.count) - 1;
     w.bandMin = stats ? stats->min : 0;
     w.bandMax = stats ? stats->max : 255;
@@ -219,12 +221,36 @@ bool CDecoderBase::BuildStripsSelectEdges(bdvector<STRIPDESCR>* strips, unsigned
 
 // ---- Widths between neighbouring lines -----------------------------------------------
 
+namespace {
+
+bool OrderedByPosition(const bdvector<WIDTHPOINT1>& list) {
+    for (uint32_t i = 1; i < list.count; ++i)
+        if (!(list[i - 1].position <= list[i].position)) return false;
+    return true;
+}
+
+}  // namespace
+
+// Pairs every element of a with every element of b of about the same width and position,
+// in the order (index in a, index in b), stopping at kPairLimit pairs. The dark elements
+// of a line come in order along it: then the partners of one element of a are a run of b
+// that moves forward with a, and only that run is searched. Lists out of order are
+// searched whole.
 int CDecoderBase::PairWidthPoints(const bdvector<WIDTHPOINT1>& a, const bdvector<WIDTHPOINT1>& b, int tolerance,
                                   bdvector<PAIRDESCR>* pairs) {
     Prepare(pairs, kPairRoom);
+    const bool ordered = OrderedByPosition(a) && OrderedByPosition(b);
+    const double reach = tolerance + 1;
+    uint32_t runStart = 0;
     for (uint32_t i = 0; i < a.count; ++i) {
-        for (uint32_t j = 0; j < b.count; ++j) {
-            if (std::fabs(a[i].width - b[j].width) <= 1.1 && std::fabs(a[i].position - b[j].position) < tolerance + 1) {
+        uint32_t j = 0;
+        if (ordered) {
+            while (runStart < b.count && a[i].position - b[runStart].position >= reach) ++runStart;
+            j = runStart;
+        }
+        for (; j < b.count; ++j) {
+            if (ordered && b[j].position - a[i].position >= reach) break;
+            if (std::fabs(a[i].width - b[j].width) <= 1.1 && std::fabs(a[i].position - b[j].position) < reach) {
                 PAIRDESCR p;
                 p.indexA = i;
                 p.indexB = j;
@@ -236,24 +262,28 @@ int CDecoderBase::PairWidthPoints(const bdvector<WIDTHPOINT1>& a, const bdvector
     return static_cast<int>(pairs->count);
 }
 
+// Finds the largest group of pairs whose position offsets agree within 0.6 with the
+// offset of the group's first pair; the first such group in pair order wins.
 int CDecoderBase::SelectConsistentPairs(const bdvector<WIDTHPOINT1>& a, const bdvector<WIDTHPOINT1>& b,
                                         const bdvector<PAIRDESCR>& pairs, bdvector<PAIRDESCR>* best) {
     Prepare(best, kBestRoom);
-    auto offsetOf = [&](uint32_t k) {
-        return a[pairs[k].indexA].position - b[pairs[k].indexB].position;
-    };
+    bdvector<double>& offsets = pairOffsets;
+    Prepare(&offsets, pairs.count);
+    for (uint32_t k = 0; k < pairs.count; ++k)
+        offsets.Add(a[pairs[k].indexA].position - b[pairs[k].indexB].position);
     uint32_t bestSize = 0;
-    for (uint32_t i = 0; i < pairs.count; ++i) {
-        const double di = static_cast<float>(offsetOf(i));
+    // A group starting at pair i holds at most the pairs from i on.
+    for (uint32_t i = 0; i < pairs.count && pairs.count - i > bestSize; ++i) {
+        const double di = static_cast<float>(offsets[i]);
         uint32_t size = 1;
         for (uint32_t j = i + 1; j < pairs.count; ++j)
-            if (std::fabs(di - offsetOf(j)) <= 0.6) ++size;
+            if (std::fabs(di - offsets[j]) <= 0.6) ++size;
         if (size <= bestSize) continue;
         bestSize = size;
         best->count = 0;
         best->Add(pairs[i]);
         for (uint32_t j = i + 1; j < pairs.count; ++j)
-            if (std::fabs(di - offsetOf(j)) <= 0.6) best->Add(pairs[j]);
+            if (std::fabs(di - offsets[j]) <= 0.6) best->Add(pairs[j]);
     }
     return static_cast<int>(bestSize);
 }

@@ -1,4 +1,4 @@
-// The 1D family: construction, the entry of one call and the post-pass.
+// The 1D family: construction and the entry of one call (the post-pass is in PostPass.cpp).
 #include "LinearDecoder.h"
 
 CLinearDecoder::CLinearDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2,
@@ -23,17 +23,11 @@ int CLinearDecoder::Decode(DECODECONTEXT* context) {
     if (image->width < 60 || image->height < 25) return 0;
 
     CSymbologyDecoderBase* const decoders[] = {&code39, &code93, &code128, &codabar, &code11, &upca,
-                                               &upce, &ean13, &ean8, &interleaved25, &industrial25, &iata25};
+                                               &upce, &ean13, &ean8, &interleaved25, &industrial25, &iata25,
+                                               &dataBarOmni, &dataBarLim, &dataBarStacked, &dataBarExp,
+                                               &dataBarExpStacked};
     for (CSymbologyDecoderBase* d : decoders) d->settings = settings;
-    // The DataBar decoders get the settings here as they land, in member order.
 
     ScanDirections();
     return 0;
-}
-
-void CLinearDecoder::PostPass() {
-    // The retry of failed places comes with the post-pass. The failed points are
-    // consumed here either way, so that a later call which does not scan (only the 1D
-    // report bit, or an image too small) finds none.
-    failedPoints.count = 0;
 }

@@ -6,7 +6,9 @@
 // did not decode for the post-pass.
 //
 // Where its stages live:
-//   LinearDecoder.cpp   construction, Decode (entry of one call), PostPass
+//   LinearDecoder.cpp   construction, Decode (entry of one call)
+//   PostPass.cpp        PostPass, MinResultHeight, TraceFailedPoint, RetryLocated,
+//                       DecodeLocatedQuad (free helpers in PostPass.h)
 //   LineScan.cpp        ScanDirections, ScanLines, SplitSegments, DecodeLine, the linear gate
 //   SegmentProbe.cpp    ProbeSegment (tilt, point and module from two parallel probe lines)
 //   LineDecode.cpp      DecodeAlongLine, SampleLine, FindSymbolExtent, StripEndPoint,
@@ -14,8 +16,8 @@
 //   SymbolOutline.cpp   GrowSymbolByWidths, GrowSymbolByEdges, ProbeParallelLine,
 //                       FindStrongEdges, CheckParallelEdges, CountMatchingWidthPoints,
 //                       PaintSymbol (the painting rule)
-//   StripDispatch.cpp   DecodeStrips, WidthHistogram, HistogramThreshold, the stacked-row
-//                       combination
+//   StripDispatch.cpp   DecodeStrips, WidthHistogram, HistogramThreshold
+//   DataBarRows.cpp     StoreExpandedStackedRow, CombineStackedRows, CombineExpandedStackedRows
 #pragma once
 
 #include "DecoderBase.h"
@@ -24,6 +26,8 @@
 #include "Code128.h"
 #include "Code39.h"
 #include "Code93.h"
+#include "DataBarExpanded.h"
+#include "DataBarLimited.h"
 #include "TwoOfFive.h"
 #include "UpcEan.h"
 
@@ -95,6 +99,8 @@ public:
     double WidthHistogram(bdvector<unsigned int>* histogram, const bdvector<STRIPDESCR>* strips, unsigned bins,
                           bool bars, double module) const;
     double HistogramThreshold(const bdvector<unsigned int>* histogram, double scale);
+
+    // --- stacked DataBar rows (DataBarRows.cpp)
     void StoreExpandedStackedRow(const DECODERESULT* row);
     void CombineStackedRows();
     void CombineExpandedStackedRows();
@@ -116,11 +122,12 @@ public:
     CDecodeInterleaved25 interleaved25;
     CDecodeIndustrial25 industrial25;
     CDecodeIata25 iata25;
-    // CDecodeDataBarOmni dataBarOmni;
-    // CDecodeDataBarLim dataBarLim;
-    // CDecodeDataBarStacked dataBarStacked;
-    // CDecodeDataBarExp dataBarExp;
-    // CDecodeDataBarExpStacked dataBarExpStacked;
+    // GS1 DataBar (DataBar.h, DataBarLimited.h, DataBarExpanded.h)
+    CDecodeDataBarOmni dataBarOmni;
+    CDecodeDataBarLim dataBarLim;
+    CDecodeDataBarStacked dataBarStacked;
+    CDecodeDataBarExp dataBarExp;
+    CDecodeDataBarExpStacked dataBarExpStacked;
 
     // Decoded DataBar Stacked and Expanded Stacked rows waiting for their partners.
     bdvector<DECODERESULT> stackedRows;
@@ -149,4 +156,24 @@ public:
     bdvector<double> histogramCentres;
     DECODERESULT lineResult;
     DECODERESULT checkResult;
+
+    // ---- post-pass (PostPass.cpp): retrying failed places, rotated retries and
+    // located-only 1D reports. Members of this block belong to that file.
+    // The smallest corner-0-to-corner-2 distance over the results; 0 without results.
+    double MinResultHeight() const;
+    // Follows a failed place across the bars in both directions and adds a candidate
+    // region to candidates when the bars reach far enough.
+    void TraceFailedPoint(bdvector<DECODERESULT>* candidates, const FAILEDPOINT* point, double minHeight);
+    // Decodes a candidate region as it is, then turned by +1, -1, +2 and -2 degrees.
+    bool RetryLocated(DECODERESULT* entry);
+    // Decodes the region of four corners from the dark coverage of all its lines and
+    // routes what it reads.
+    bool DecodeLocatedQuad(const BD_POINT corners[4], const DECODERESULT* entry);
+    bdvector<DECODERESULT> locatedCandidates;
+    bdvector<WIDTHPOINT1> traceFirst;
+    bdvector<WIDTHPOINT1> traceReference;
+    bdvector<WIDTHPOINT1> traceCandidates;
+    bdvector<unsigned int> coverage;
+    bdvector<STRIPDESCR> coverageStrips;
+    DECODERESULT locatedResult;
 };
