@@ -55,26 +55,26 @@ inline std::vector<int> WideToThree(std::vector<int> runs) {
     return runs;
 }
 
-// count pseudo-random runs from the seed: 1 to maxWidth modules each.
-inline std::vector<int> RandomRuns(unsigned seed, int count, int maxWidth) {
+// count runs width(r) of the pseudo-random values r drawn from the seed.
+template <typename Width>
+std::vector<int> RandomRunsBy(unsigned seed, int count, Width width) {
     std::vector<int> runs;
     unsigned x = seed;
     for (int i = 0; i < count; ++i) {
         x = x * 1103515245u + 12345u;
-        runs.push_back(1 + int((x >> 16) % unsigned(maxWidth)));
+        runs.push_back(width(x >> 16));
     }
     return runs;
 }
 
+// count pseudo-random runs from the seed: 1 to maxWidth modules each.
+inline std::vector<int> RandomRuns(unsigned seed, int count, int maxWidth) {
+    return RandomRunsBy(seed, count, [maxWidth](unsigned r) { return 1 + int(r % unsigned(maxWidth)); });
+}
+
 // count pseudo-random runs from the seed of two widths: wide about one in three, else 1.
 inline std::vector<int> RandomTwoWidthRuns(unsigned seed, int count, int wide) {
-    std::vector<int> runs;
-    unsigned x = seed;
-    for (int i = 0; i < count; ++i) {
-        x = x * 1103515245u + 12345u;
-        runs.push_back((x >> 16) % 3 == 0 ? wide : 1);
-    }
-    return runs;
+    return RandomRunsBy(seed, count, [wide](unsigned r) { return r % 3 == 0 ? wide : 1; });
 }
 
 }  // namespace qvtest
