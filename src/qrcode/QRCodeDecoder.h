@@ -16,7 +16,7 @@
 
 #include "BitArray.h"
 #include "DecoderBase.h"
-#include "Perspective.h"
+#include "ProjectiveTransform.h"
 
 // One finder pattern.
 struct QRCODE_FP_DESCR {

@@ -1,5 +1,5 @@
 // Perspective transform: quadrilateral to quadrilateral through the unit square.
-#include "Perspective.h"
+#include "ProjectiveTransform.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "Perspective.h"
+#include "ProjectiveTransform.h"
 
 namespace {
 
