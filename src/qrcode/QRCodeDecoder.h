@@ -16,6 +16,7 @@
 
 #include "BitArray.h"
 #include "DecoderBase.h"
+#include "Perspective.h"
 
 // One finder pattern.
 struct QRCODE_FP_DESCR {
@@ -100,9 +101,109 @@ public:
     // left the matrix.
     typedef bool (CQRCodeDecoder::*DataModuleWalker)(QRWALKSTATE& state) const;
 
+    // --- QRCodeDecoder.cpp: the search driver and located symbols.
+    void FindAndDecode();
+    // Decodes the symbol of finder1-3 after its geometry; false asks the caller to stop.
+    bool DecodeLocatedSymbol();
+    void AppendResult(uint32_t type, const BD_POINT points[4], bool decoded);
+
+    // --- QRFinder.cpp: finder search along rows, thresholds, finder verification.
+    void ScanImage(double angle);
+    bool ScanRow(int row, bdvector<EDGEDESCR1>& transitions);
+    int GetRowStep() const;
+    bool FindFinderOnRow(QRCODE_FP_DESCR& out, const bdvector<EDGEDESCR1>& transitions, uint32_t& start, int row);
+    bool FindFinderRatios(const bdvector<EDGEDESCR1>& transitions, uint32_t& start) const;
+    bool CheckFinderRatios(const bdvector<EDGEDESCR1>& transitions, uint32_t start) const;
+    bool CrossCheckVertical(double& module, double& top, double& bottom, double& centreX, double& centreY,
+                            const bdvector<EDGEDESCR1>& transitions, uint32_t start, int row);
+    // Outline of the finder at centre by 36 rays; guides (4 side points) may be null.
+    bool VerifyFinderPattern(QRCODE_FP_DESCR& out, BD_RPOINT centre, const BD_RPOINT* guides, double module,
+                             double left, double right, double top, double bottom);
+    bool CheckFinderRing(uint32_t& index, const bdvector<EDGEDESCR1>& transitions, double module) const;
+    void ComputeRowThresholds(int row, int first, int last);
+    void ComputeSegmentThresholds(int row, int first, int last);
+    void ComputeProfileThresholds(const bdvector<unsigned char>& profile, int first, int last);
+
+    // --- QRTriples.cpp: second and third finder by rays, candidate merge and triples.
+    bool FindSecondFinder();
+    bool FindThirdFinder(unsigned char& cornerIndication);
+    bool FindFinderOnRay(QRCODE_FP_DESCR& out, BD_RPOINT origin, int startDistance, int maxLength, double angle);
+    bool FindFinderOnRayByScore(QRCODE_FP_DESCR& out, BD_POINT start, const bdvector<EDGEDESCR1>& transitions,
+                                double angle);
+    bool CrossCheckAcross(BD_RPOINT& nearEnd, BD_RPOINT& farEnd, double& module, BD_RPOINT& centre, BD_POINT pixel,
+                          double angle);
+    double ScoreFinderWindow(uint32_t start, const bdvector<EDGEDESCR1>& transitions, double module) const;
+    uint32_t FindFinderFarEdge(uint32_t start, const bdvector<EDGEDESCR1>& transitions, double module) const;
+    static bool AreFindersAligned(const QRCODE_FP_DESCR& a, const QRCODE_FP_DESCR& b);
+    void DecodeFromCandidates();
+    void MergeCandidates(bdvector<QRCODE_FP_DESCR>& list);
+    void DropCandidatesInResults(bdvector<QRCODE_FP_DESCR>& list);
+    bool NextFinderTriple(QRCODE_FP_DESCR& f1, QRCODE_FP_DESCR& f2, QRCODE_FP_DESCR& f3,
+                          unsigned char& cornerIndication, const bdvector<QRCODE_FP_DESCR>& list, uint32_t& i,
+                          uint32_t& j, uint32_t& k);
+
+    // --- QRGeometry.cpp: finder order, symbol lines, fourth corner, version.
+    bool SetupSymbolGeometry(unsigned char cornerIndication);
+    void OrderFinders(unsigned char cornerIndication);
+    void OrderFinderCorners();
+    static void FindFarthestCorners(int& first, int& second, BD_RPOINT point, const QRCODE_FP_DESCR& finder);
+    bool ComputeFourthCorner();
+    void ComputeInwardSides();
+    void ComputeFinderModuleSizes(double& sizeH, double& sizeV, int finderNumber) const;
+    void ComputeFinderGridPoints();
+    bool DetermineVersion();
+    bool ReadVersionInformation(int estimate);
+    bool ReadVersionBlockTopRight(int& versionOut);
+    bool ReadVersionBlockBottomLeft(int& versionOut);
+    static bool MatchVersionCode(int& versionOut, unsigned bits);
+
+    // --- QRGrid.cpp: alignment patterns and the sampling grid.
+    bool BuildSamplingGrid();
+    void SetFinderGridEntries();
+    void SetGridCoordinates();
+    void PredictVersion1GridPoint();
+    bool BuildGridEntry(int k, int l, double& mH, double& mV);
+    bool FindLeftGridNeighbour(int& distance, int row, int column) const;
+    bool FindUpperGridNeighbour(int& distance, int row, int column) const;
+    bool PredictGridPoint(BD_RPOINT& point, const LINEGENERALDESCR& columnRef, const LINEGENERALDESCR& rowRef,
+                          int dc, int dr, double mH, double mV) const;
+    bool FindAlignmentPattern(QRCODE_AP_DESCR& entry, BD_RPOINT predicted, double mH, double mV);
+    bool CrossCheckAlignment(QRCODE_AP_DESCR& entry, double& score, BD_POINT centre, double mH, double mV);
+    bool VerifyAlignmentPattern(BD_RPOINT& position, double& score, double mH, double mV);
+    bool CheckAlignmentRow(uint32_t* end, const bdvector<EDGEDESCR1>& transitions, uint32_t start,
+                           double module) const;
+    double ScoreAlignmentWindow(uint32_t start, const bdvector<EDGEDESCR1>& transitions, double module) const;
+    bool FindAlignmentFarEdge(uint32_t& index, uint32_t start, const bdvector<EDGEDESCR1>& transitions,
+                              double module) const;
+    bool TakeNearestAlignmentCandidate(QRCODE_AP_DESCR& entry, BD_RPOINT point) const;
+    bool FillGridByLines();
+    void FillGridByTransform();
+    bool FitLocalGridTransform(CPerspectiveTransform& out, int row, int column) const;
+    QRCODE_AP_DESCR& GridEntry(int k, int l) { return grid[uint32_t(l * gridCount + k)]; }
+    const QRCODE_AP_DESCR& GridEntry(int k, int l) const { return grid[uint32_t(l * gridCount + k)]; }
+
     // --- QRSampling.cpp: module sampling through the grid (variant 0, 1, 2: threshold as
     // measured, raised by 1.2, lowered by 0.8).
     bool SampleModules(int variant);
+    // True when the image at (x, y) shows the symbol's foreground colour.
+    bool SampleModule(unsigned char level, double x, double y) const;
+    bool SampleGridCell(const QRCODE_AP_DESCR& tl, const QRCODE_AP_DESCR& bl, const QRCODE_AP_DESCR& tr,
+                        const QRCODE_AP_DESCR& br, int variant);
+    void SampleLeftBorder(int variant);
+    void SampleTopBorder(int variant);
+    void SampleRightBorder(int variant);
+    void SampleBottomBorder(int variant);
+    void SampleLeftStripByTransform(int variant);
+    void SampleTopStripByTransform(int variant);
+    void SampleRightStripByTransform(int variant);
+    void SampleBottomStripByTransform(int variant);
+    // One border segment from grid entry a to b (versions 7-40).
+    void SampleBorderSegment(int strip, const QRCODE_AP_DESCR& a, const QRCODE_AP_DESCR& b, int count,
+                             bool lastSegment, int variant);
+    void PointsAlongSegment(bdvector<BD_RPOINT>& points, BD_RPOINT start, bool xPositive, bool yPositive,
+                            int count, const LINEGENERALDESCR& segment, double step) const;
+    static unsigned char ThresholdVariant(int level, int variant);
+    void SetModule(int column, int row, bool on);
 
     // --- QRFormat.cpp: format information, masks, function patterns.
     bool ReadFormatInfo();
@@ -147,9 +248,26 @@ public:
     int CharacterCountBits(int kind) const;
     uint32_t DataBitCount() const;
 
+    // --- MicroQR.cpp: Micro QR M1-M4 from the one finder in finder1.
+    bool DecodeMicroQR();
+    void NormaliseMicroCorners();
+    bool FindMicroFormat(int& rotation, const CPerspectiveTransform& formatTransform);
+    bool ReadMicroFormatBits(CBitArray& bits, int rotation, const CPerspectiveTransform& formatTransform,
+                             unsigned char level) const;
+    bool DecodeMicroFormat(int& versionOut, int& mask, int& level, unsigned bits, int& distance) const;
+    void RotateMicroCorners(int rotation);
+    bool SampleMicroModules();
+    void RemoveMicroMask();
+    void MarkMicroFunctionPatterns();
+    // Steps after sampling: mask, function patterns, codewords, correction, segments.
+    bool DecodeMicroModules();
+    bool DecodeMicroSegments();
+    bool ReadMicroMode(int& kind, uint32_t& position) const;
+    void AddMicroResult();
+
     // --- Members, in this order after the CDecoderBase part.
     bdvector<EDGEDESCR> edges;                  // ray edge list (QRTriples.cpp)
-    // `transform` (CPerspectiveTransform) follows here once the toolkit provides it.
+    CPerspectiveTransform transform;            // working transform of the grid and the sampling
     unsigned char version = 0;                  // 1-40; 41-44 for Micro QR M1-M4
     int symbolSize = 0;                         // N
     int totalCodewords = 0;

@@ -1,0 +1,568 @@
+// QR Code sampling grid: every alignment pattern centre predicted from the finder lines
+// and the points found before it, searched for row by row in a small box, verified by
+// rays and an outline fit, and, when missing, filled from neighbouring grid lines or a
+// local transform.
+#include <cmath>
+
+#include "Edges.h"
+#include "OutlineFit.h"
+#include "QRCodeDecoder.h"
+#include "QRTables.h"
+
+namespace {
+
+double Distance(BD_RPOINT p, BD_RPOINT q) { return std::hypot(p.x - q.x, p.y - q.y); }
+
+LINEGENERALDESCR Moved(const LINEGENERALDESCR& line, double d) {
+    LINEGENERALDESCR moved = line;
+    moved.c += d;
+    return moved;
+}
+
+// A point that can be rounded safely: finite and not absurdly far outside any image.
+bool IsUsablePoint(double x, double y) {
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e7 && std::fabs(y) < 1e7;
+}
+
+// out = a + c (b - a) / d; false (out unchanged) when b or c is 0 or c reaches d.
+bool InterpolateModuleSize(double& out, double a, double b, double c, double d) {
+    if (b == 0 || c == 0 || c >= d) return false;
+    out = a + c * (b - a) / d;
+    return true;
+}
+
+}  // namespace
+
+bool CQRCodeDecoder::BuildSamplingGrid() {
+    if (version < 1 || version > QR_MAX_VERSION) return false;
+    const int second = QR_ALIGNMENT_COORDS[version - 1][0], third = QR_ALIGNMENT_COORDS[version - 1][1];
+    int n = 2;
+    if (version == 1) {
+        gridStep = 8;
+    } else if (third == 0) {
+        gridStep = (unsigned char)(second - 6);
+    } else {
+        gridStep = (unsigned char)(third - second);
+        n = (symbolSize - second) / gridStep + 2;
+    }
+    gridCount = (unsigned char)n;
+    grid.Reserve(uint32_t(n * n));
+    grid.count = uint32_t(n * n);
+    for (uint32_t i = 0; i < grid.count; ++i) grid[i] = QRCODE_AP_DESCR();
+
+    SetFinderGridEntries();
+    if (version == 1) {
+        PredictVersion1GridPoint();
+        return true;
+    }
+    SetGridCoordinates();
+
+    double mH = finder1.moduleSizeH, mV = finder1.moduleSizeV;
+    for (int k = 0; k < n; ++k) {
+        for (int l = 0; l < n; ++l) {
+            if ((k == 0 && l == 0) || (k == n - 1 && l == 0) || (k == 0 && l == n - 1)) continue;
+            if (!BuildGridEntry(k, l, mH, mV)) return false;
+        }
+    }
+    if (FillGridByLines() && version >= 7) FillGridByTransform();
+    return true;
+}
+
+void CQRCodeDecoder::SetFinderGridEntries() {
+    const int n = gridCount, last = symbolSize - 7;
+    const QRCODE_FP_DESCR* finders[3] = {&finder1, &finder3, &finder2};
+    const int ks[3] = {0, n - 1, 0}, ls[3] = {0, 0, n - 1};
+    const int columns[3] = {6, last, 6}, rows[3] = {6, 6, last};
+    for (int f = 0; f < 3; ++f) {
+        QRCODE_AP_DESCR& e = GridEntry(ks[f], ls[f]);
+        e.position = finders[f]->gridPoint;
+        e.moduleSizeH = finders[f]->moduleSizeH;
+        e.moduleSizeV = finders[f]->moduleSizeV;
+        e.level = finders[f]->midLevel;
+        e.found = 1;
+        e.column = columns[f];
+        e.row = rows[f];
+    }
+}
+
+void CQRCodeDecoder::SetGridCoordinates() {
+    const int n = gridCount;
+    const int second = QR_ALIGNMENT_COORDS[version - 1][0];
+    for (int l = 0; l < n; ++l) {
+        for (int k = 0; k < n; ++k) {
+            if ((k == 0 && l == 0) || (k == n - 1 && l == 0) || (k == 0 && l == n - 1)) continue;
+            QRCODE_AP_DESCR& e = GridEntry(k, l);
+            e.column = k == 0 ? 6 : second + (k - 1) * gridStep;
+            e.row = l == 0 ? 6 : second + (l - 1) * gridStep;
+        }
+    }
+}
+
+void CQRCodeDecoder::PredictVersion1GridPoint() {
+    BD_RPOINT src[4], dst[4];
+    src[0].x = 0, src[0].y = 0;
+    src[1].x = 21, src[1].y = 0;
+    src[2].x = 21, src[2].y = 21;
+    src[3].x = 0, src[3].y = 21;
+    dst[0] = finder1.centre;
+    dst[1] = finder3.centre;
+    dst[2] = fourthCorner;
+    dst[3] = finder2.centre;
+    transform.QuadToQuad(src, dst);
+    double x = 15, y = 15;
+    transform.TransformPoint(&x, &y);
+    QRCODE_AP_DESCR& e = GridEntry(1, 1);
+    e.position.x = x;
+    e.position.y = y;
+    e.column = 14;
+    e.row = 14;
+    e.level = (unsigned char)((finder2.midLevel + finder3.midLevel) / 2);
+    e.moduleSizeH = (finder2.moduleSizeH + finder3.moduleSizeH) / 2;
+    e.moduleSizeV = (finder2.moduleSizeV + finder3.moduleSizeV) / 2;
+    e.found = 1;
+}
+
+bool CQRCodeDecoder::FindLeftGridNeighbour(int& distance, int row, int column) const {
+    for (int d = 1; d <= column; ++d) {
+        if (GridEntry(column - d, row).found) {
+            distance = d;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CQRCodeDecoder::FindUpperGridNeighbour(int& distance, int row, int column) const {
+    for (int d = 1; d <= row; ++d) {
+        if (GridEntry(column, row - d).found) {
+            distance = d;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CQRCodeDecoder::PredictGridPoint(BD_RPOINT& point, const LINEGENERALDESCR& columnRef,
+                                      const LINEGENERALDESCR& rowRef, int dc, int dr, double mH, double mV) const {
+    const double sH = columnLineInward ? 1 : -1, sV = rowLineInward ? 1 : -1;
+    BD_RPOINT p;
+    if (!IntersectGeneralLinesReal(&p, Moved(columnRef, sH * dc * mH), Moved(rowRef, sV * dr * mV))) return false;
+    if (!IsUsablePoint(p.x, p.y)) return false;
+    point = p;
+    return IsPointInImageRounded(&point);
+}
+
+bool CQRCodeDecoder::BuildGridEntry(int k, int l, double& mH, double& mV) {
+    QRCODE_AP_DESCR& e = GridEntry(k, l);
+    const QRCODE_FP_DESCR &f1 = finder1, &f2 = finder2, &f3 = finder3;
+
+    LINEGENERALDESCR columnRef = columnLine, rowRef = rowLine;
+    int dl = 0, du = 0;
+    const QRCODE_AP_DESCR* left = nullptr;
+    const QRCODE_AP_DESCR* upper = nullptr;
+    int dc = e.column - 3, dr = e.row - 3;
+    if (k > 0 && FindLeftGridNeighbour(dl, l, k)) {
+        left = &GridEntry(k - dl, l);
+        columnRef.ParallelThroughPoint(left->position, columnLine);
+        dc = e.column - left->column;
+    }
+    if (l > 0 && FindUpperGridNeighbour(du, l, k)) {
+        upper = &GridEntry(k, l - du);
+        rowRef.ParallelThroughPoint(upper->position, rowLine);
+        dr = e.row - upper->row;
+    }
+
+    if (k == 0) {
+        if (upper) {
+            if (f1.moduleSizeH == 0 || columnDistance == 0) return false;
+            if (!InterpolateModuleSize(mH, f1.moduleSizeH, f2.moduleSizeH, dr * f1.moduleSizeV, columnDistance))
+                return false;
+            mV = upper->moduleSizeV;
+        } else {
+            if (f1.moduleSizeH != 0 && columnDistance != 0)
+                InterpolateModuleSize(mH, f1.moduleSizeH, f2.moduleSizeH, dr * f1.moduleSizeV, columnDistance);
+            if (columnDistance == 0 || f1.moduleSizeV == 0) return false;
+            if (!InterpolateModuleSize(mV, f1.moduleSizeV, f2.moduleSizeV, dr * f1.moduleSizeV, columnDistance))
+                return false;
+        }
+    } else if (l == 0) {
+        bool flag = false;
+        if (rowDistance != 0 && f1.moduleSizeV != 0)
+            flag = InterpolateModuleSize(mV, f1.moduleSizeV, f3.moduleSizeV, dc * f1.moduleSizeH, rowDistance);
+        if (left) {
+            mH = left->moduleSizeH;
+            if (!flag) return false;
+        } else {
+            if (rowDistance == 0 || f1.moduleSizeH == 0) return false;
+            if (!InterpolateModuleSize(mH, f1.moduleSizeH, f3.moduleSizeH, dc * f1.moduleSizeH, rowDistance))
+                return false;
+        }
+    } else if (upper) {
+        const QRCODE_AP_DESCR* from = (left && du >= dl) ? left : upper;
+        mH = from->moduleSizeH;
+        mV = from->moduleSizeV;
+    } else if (left) {
+        mH = left->moduleSizeH;
+        mV = left->moduleSizeV;
+    }
+
+    BD_RPOINT predicted;
+    if (!PredictGridPoint(predicted, columnRef, rowRef, dc, dr, mH, mV)) return false;
+
+    QRCODE_AP_DESCR work = e;
+    work.level = (unsigned char)(midLevel & 0xFF);
+    if (FindAlignmentPattern(work, predicted, mH, mV)) {
+        work.moduleSizeH = left ? Distance(work.position, left->position) / dc : mH;
+        work.moduleSizeV = upper ? Distance(work.position, upper->position) / dr : mV;
+    } else {
+        // A missing pattern keeps its prediction, with the predicted module sizes for the
+        // sampling cells and border strips that read them.
+        work.position = predicted;
+        work.found = 0;
+        work.moduleSizeH = mH;
+        work.moduleSizeV = mV;
+    }
+    e = work;
+    return true;
+}
+
+bool CQRCodeDecoder::FindAlignmentPattern(QRCODE_AP_DESCR& entry, BD_RPOINT predicted, double mH, double mV) {
+    if (!IsUsablePoint(predicted.x, predicted.y) || !std::isfinite(mH) || !std::isfinite(mV) || mH > 1e6 ||
+        mV > 1e6)
+        return false;
+    int x0 = int(predicted.x - 4.7 * mH), x1 = int(predicted.x + 4.7 * mH + 1);
+    int y0 = int(predicted.y - 4.7 * mV), y1 = int(predicted.y + 4.7 * mV + 1);
+    ClampXToImage(&x0);
+    ClampXToImage(&x1);
+    ClampYToImage(&y0);
+    ClampYToImage(&y1);
+    int centreRow = int(predicted.y);
+    ClampYToImage(&centreRow);
+    ComputeRowThresholds(centreRow, x0, x1);
+    alignCandidates.count = 0;
+    if (alignCandidates.capacity < 2) alignCandidates.Reserve(2);
+    const int s = std::max(1, int(meanModule * 0.25));
+    double best = 3.4e38;
+    bool found = false;
+    const int width = int(image->width);
+    const double lo = 0.75 * std::fmin(mH, mV), hi = 1.5 * std::fmax(mH, mV);
+    bdvector<EDGEDESCR1>& list = *edgeBuffer;
+
+    for (int i = 0;; ++i) {
+        const int offset = ((i + 1) / 2) * s;
+        const int y = (i % 2 == 1) ? centreRow + offset : centreRow - offset;
+        if (y < y0 || y > y1) break;
+        list.count = 0;
+        FindContrastTransitionsRow(&list, image, y, x0, x1, int(contrastThreshold), 0, midLevel);
+        if (list.count < 4) continue;
+        for (uint32_t g = 0; g + 3 < list.count; ++g) {
+            if (!CheckAlignmentRow(nullptr, list, g, mH)) continue;
+            const int left = int(list[g].position) - 1, right = int(list[g + 3].position) + 1;
+            if (left < 5 || right > width - 5) continue;
+            ComputeSegmentThresholds(y, left, right);
+            QRCODE_AP_DESCR copy = entry;
+            copy.level = (unsigned char)(midLevel & 0xFF);
+            BD_POINT c;
+            c.x = int((list[g + 1].position + list[g + 2].position) / 2);
+            c.y = y;
+            if (found && settings->qrScanMode != 2) {
+                bool near = false;
+                for (uint32_t a = 0; a < alignCandidates.count && !near; ++a) {
+                    const QRCODE_AP_DESCR& other = alignCandidates[a];
+                    near = other.found && std::fabs(other.position.x - c.x) < 3.5 * meanModule &&
+                           std::fabs(other.position.y - c.y) < 3.5 * meanModule;
+                }
+                if (near) continue;
+            }
+            const double q = (list[g + 3].position - list[g].position) / 3;
+            if (q < lo || q > hi) continue;
+            double score = 0;
+            if (!CrossCheckAlignment(copy, score, c, mH, mV) || !(score < 0.5)) continue;
+            if (score < 0.09 || settings->qrScanMode == 1) {
+                entry = copy;
+                return true;
+            }
+            alignCandidates.Add(copy);
+            if (score < best) {
+                entry = copy;
+                best = score;
+                found = true;
+            }
+        }
+    }
+    if (found) return true;
+    if (meanModule > 3) return TakeNearestAlignmentCandidate(entry, predicted);
+    return false;
+}
+
+bool CQRCodeDecoder::TakeNearestAlignmentCandidate(QRCODE_AP_DESCR& entry, BD_RPOINT point) const {
+    int best = -1;
+    double bestSum = 0;
+    for (uint32_t i = 0; i < alignCandidates.count; ++i) {
+        const QRCODE_AP_DESCR& c = alignCandidates[i];
+        if (c.found) continue;
+        const double dx = std::fabs(c.position.x - point.x), dy = std::fabs(c.position.y - point.y);
+        if (dx > 2 * meanModule || dy > 2 * meanModule) continue;
+        if (best < 0 || dx + dy < bestSum) {
+            best = int(i);
+            bestSum = dx + dy;
+        }
+    }
+    if (best < 0) return false;
+    entry = alignCandidates[uint32_t(best)];
+    return true;
+}
+
+bool CQRCodeDecoder::CrossCheckAlignment(QRCODE_AP_DESCR& entry, double& score, BD_POINT centre, double mH,
+                                         double mV) {
+    const double m = (mH + mV) / 2;
+    if (!(m > 0) || !IsXYInImage(centre.x, centre.y)) return false;
+    int r0 = RoundToInt(centre.y - 2.5 * m - 2), r1 = RoundToInt(centre.y + 2.5 * m + 2);
+    ClampYToImage(&r0);
+    ClampYToImage(&r1);
+    // The mean of the column and the one to its right (the caller keeps x away from the border).
+    SampleColumn(byteBuffer, unsigned(centre.x), unsigned(r0), unsigned(r1));
+    const bdvector<unsigned char>& profile = *byteBuffer;
+    if (profile.count == 0) return false;
+
+    const int levels[3] = {midLevel, midLevel + midLevel / 10, midLevel - midLevel / 10};
+    bdvector<EDGEDESCR1> column;
+    column.Reserve(6);
+    for (int level : levels) {
+        column.count = 0;
+        FindTransitions(&column, profile.data, 0, int(profile.count) - 1, level, r0);
+        if (column.count <= 3) return false;
+        for (uint32_t k = 0; k + 3 < column.count; ++k) {
+            uint32_t e = 0;
+            if (!CheckAlignmentRow(&e, column, k, m)) continue;
+            const double c = (column[k].position + column[e].position) / 2;
+            entry.position.y = c;
+            if (std::fabs(m - (column[e].position - column[k].position) / 3) / m < 0.4 && std::fabs(c - centre.y) < m) {
+                entry.level = (unsigned char)(midLevel & 0xFF);
+                entry.position.x = centre.x;
+                if (VerifyAlignmentPattern(entry.position, score, mH, mV)) {
+                    entry.found = 1;
+                    return true;
+                }
+                entry.found = 0;
+                alignCandidates.Add(entry);
+            }
+        }
+    }
+    return false;
+}
+
+bool CQRCodeDecoder::CheckAlignmentRow(uint32_t* end, const bdvector<EDGEDESCR1>& transitions, uint32_t start,
+                                       double module) const {
+    if (start + 3 >= transitions.count) return false;
+    if (transitions[start].polarity == finderPolarity) return false;
+    if (ScoreAlignmentWindow(start, transitions, module) > 0.7) {
+        if (end) {
+            uint32_t index = start + 3;
+            *end = FindAlignmentFarEdge(index, start, transitions, module) ? index : start + 3;
+        }
+        return true;
+    }
+    if (end) *end = start + 3;
+    const double lo = 0.5 * module, hi = 1.8 * module;
+    for (uint32_t i = start; i < start + 3; ++i) {
+        const double gap = transitions[i + 1].position - transitions[i].position;
+        if (!(gap > lo && gap < hi)) return false;
+    }
+    return true;
+}
+
+double CQRCodeDecoder::ScoreAlignmentWindow(uint32_t start, const bdvector<EDGEDESCR1>& transitions,
+                                            double module) const {
+    if (!(start + 2 < transitions.count) || transitions[start].polarity == finderPolarity) return 0;
+    if (!(module > 0)) return 0;
+    const double begin = transitions[start].position, end = begin + 3 * module;
+    double sum = 0;
+    for (uint32_t t = start; t + 1 < transitions.count; ++t) {
+        double r0 = transitions[t].position, r1 = transitions[t + 1].position;
+        if (r0 >= end) break;
+        if (r1 > end) r1 = end;
+        const bool dark = transitions[t + 1].polarity == 1;
+        for (int q = 0; q < 3; ++q) {
+            if ((q == 1) != dark) continue;  // light, dark, light
+            const double m0 = begin + q * module, m1 = m0 + module;
+            const double overlap = std::fmin(r1, m1) - std::fmax(r0, m0);
+            if (overlap > 0) sum += overlap;
+        }
+    }
+    return sum / (3 * module);
+}
+
+bool CQRCodeDecoder::FindAlignmentFarEdge(uint32_t& index, uint32_t start, const bdvector<EDGEDESCR1>& transitions,
+                                          double module) const {
+    index = start;
+    double bestDistance = 3.4e38;
+    const double span = 3 * module;
+    for (uint32_t t = start + 1; t < transitions.count; ++t) {
+        const double distance = std::fabs(transitions[t].position - transitions[start].position - span);
+        if (distance > span) break;
+        if (transitions[t].polarity == finderPolarity && distance < bestDistance) {
+            bestDistance = distance;
+            index = t;
+        }
+    }
+    return bestDistance < 0.7 * module;
+}
+
+bool CQRCodeDecoder::VerifyAlignmentPattern(BD_RPOINT& position, double& score, double mH, double mV) {
+    const double m = (mH + mV) / 2;
+    if (!IsUsablePoint(position.x, position.y) || !(m > 0) || m > 1e6) return false;
+    BD_POINT c;
+    c.x = RoundToInt(position.x);
+    c.y = RoundToInt(position.y);
+    if (!IsPixelInImage(&c)) return false;
+    const int xMin = int(c.x - 2.4 * m), xMax = int(c.x + 2.4 * m);
+    const int yMin = int(c.y - 2.4 * m), yMax = int(c.y + 2.4 * m);
+    const bool half = m < 5;
+
+    bdvector<BD_RPOINT> points;
+    points.Reserve(36);
+    bdvector<EDGEDESCR1> ray;
+    ray.Reserve(5);
+    for (int a = 0; a < 360; a += 10) {
+        if (half)
+            SampleRayInBoxHalf(byteBuffer, &c, xMin, xMax, yMin, yMax, a);
+        else
+            SampleRayInBox(byteBuffer, &c, xMin, xMax, yMin, yMax, a);
+        ray.count = 0;
+        if (byteBuffer->count > 0)
+            FindContrastTransitions(&ray, byteBuffer->data, 0, int(byteBuffer->count) - 1, int(contrastThreshold), 0, 0);
+        const double rad = DegToRad(a);
+        for (uint32_t j = 1; j < ray.count; ++j) {
+            if (ray[j].polarity != finderPolarity) continue;
+            const double t = SlantLengthDeg(ray[j].position, a);
+            if (!(t > 1.1 * m && t < 5.3 * m)) continue;
+            BD_RPOINT p;
+            p.x = (half ? 2.0 * c.x : c.x) + t * std::cos(rad);
+            p.y = (half ? 2.0 * c.y : c.y) + t * std::sin(rad);
+            points.Add(p);
+            break;
+        }
+        if (a == 90 && points.count < 3) return false;
+    }
+    if (points.count <= 28) return false;
+    bdvector<BD_RPOINT> corners;
+    if (!COutlineRect::FitQuad(&corners, &score, &points, &columnLine, &rowLine, nullptr, half ? 2 * m : m))
+        return false;
+    if (corners.count < 4) return false;
+    double p[2];
+    if (!IntersectPointSegments(p, corners[0], corners[3], corners[1], corners[2])) return false;
+    position.x = half ? p[0] / 2 : p[0];
+    position.y = half ? p[1] / 2 : p[1];
+    return IsPointInImageRounded(&position);
+}
+
+bool CQRCodeDecoder::FillGridByLines() {
+    const int n = gridCount;
+    int missing = 0, filled = 0;
+    auto foundAt = [&](int k, int l) { return GridEntry(k, l).found != 0; };
+    // Nearest found entry from (k, l) in steps (dk, dl), beyond the start; -1 when none.
+    auto next = [&](int k, int l, int dk, int dl, int& ok, int& ol) {
+        for (k += dk, l += dl; k >= 0 && k < n && l >= 0 && l < n; k += dk, l += dl) {
+            if (foundAt(k, l)) {
+                ok = k;
+                ol = l;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int k = 0; k < n; ++k) {
+        for (int l = 0; l < n; ++l) {
+            QRCODE_AP_DESCR& e = GridEntry(k, l);
+            if (e.found) continue;
+            ++missing;
+            int ak = 0, al = 0, bk = 0, bl = 0;
+            bool rowPair = false;
+            const bool hasLeft = next(k, l, -1, 0, ak, al), hasRight = next(k, l, 1, 0, bk, bl);
+            if (hasLeft && hasRight)
+                rowPair = true;
+            else if (hasRight) {
+                ak = bk, al = bl;
+                rowPair = next(ak, al, 1, 0, bk, bl);
+            } else if (hasLeft)
+                rowPair = next(ak, al, -1, 0, bk, bl);
+            int ck = 0, cl = 0, dk = 0, dl = 0;
+            bool columnPair = false;
+            const bool hasAbove = next(k, l, 0, -1, ck, cl), hasBelow = next(k, l, 0, 1, dk, dl);
+            if (hasAbove && hasBelow)
+                columnPair = true;
+            else if (hasAbove)
+                columnPair = next(ck, cl, 0, -1, dk, dl);
+            else if (hasBelow) {
+                ck = dk, cl = dl;
+                columnPair = next(ck, cl, 0, 1, dk, dl);
+            }
+            if (!rowPair || !columnPair) continue;
+            const QRCODE_AP_DESCR &ra = GridEntry(ak, al), &rb = GridEntry(bk, bl);
+            const QRCODE_AP_DESCR &ca = GridEntry(ck, cl), &cb = GridEntry(dk, dl);
+            double p[2];
+            // Parallel or degenerate lines leave the entry as it is.
+            if (!IntersectPointLines(p, ra.position, rb.position, ca.position, cb.position)) continue;
+            if (!IsUsablePoint(p[0], p[1])) continue;
+            e.position.x = p[0];
+            e.position.y = p[1];
+            e.level = (unsigned char)((ra.level + rb.level) / 2);
+            e.moduleSizeH = (ra.moduleSizeH + rb.moduleSizeH) / 2;
+            e.moduleSizeV = (ca.moduleSizeV + cb.moduleSizeV) / 2;
+            e.found = 1;
+            ++filled;
+        }
+    }
+    return filled != missing;
+}
+
+bool CQRCodeDecoder::FitLocalGridTransform(CPerspectiveTransform& out, int row, int column) const {
+    const int n = gridCount;
+    int best = -1, br1 = 0, br2 = 0, bc1 = 0, bc2 = 0;
+    for (int r1 = 0; r1 < n && !(best >= 0 && best <= 3); ++r1) {
+        for (int r2 = r1 + 1; r2 < n && !(best >= 0 && best <= 3); ++r2) {
+            for (int c1 = 0; c1 < n && !(best >= 0 && best <= 3); ++c1) {
+                for (int c2 = c1 + 1; c2 < n; ++c2) {
+                    if (!GridEntry(c1, r1).found || !GridEntry(c2, r1).found || !GridEntry(c2, r2).found ||
+                        !GridEntry(c1, r2).found)
+                        continue;
+                    const int sum = std::abs(row - r1) + std::abs(row - r2) + std::abs(column - c1) +
+                                    std::abs(column - c2);
+                    if (best < 0 || sum < best) {
+                        best = sum;
+                        br1 = r1, br2 = r2, bc1 = c1, bc2 = c2;
+                        if (best <= 3) break;
+                    }
+                }
+            }
+        }
+    }
+    if (best < 0) return false;
+    // Module coordinates, not grid indexes: the first alignment gap can differ from the others.
+    const QRCODE_AP_DESCR* e[4] = {&GridEntry(bc1, br1), &GridEntry(bc2, br1), &GridEntry(bc2, br2),
+                                   &GridEntry(bc1, br2)};
+    BD_RPOINT src[4], dst[4];
+    for (int i = 0; i < 4; ++i) {
+        src[i].x = e[i]->column;
+        src[i].y = e[i]->row;
+        dst[i] = e[i]->position;
+    }
+    return out.QuadToQuad(src, dst);
+}
+
+void CQRCodeDecoder::FillGridByTransform() {
+    const int n = gridCount;
+    for (int k = 0; k < n; ++k) {
+        for (int l = 0; l < n; ++l) {
+            QRCODE_AP_DESCR& e = GridEntry(k, l);
+            if (e.found) continue;
+            if (!FitLocalGridTransform(transform, l, k)) continue;
+            double x = e.column, y = e.row;
+            transform.TransformPoint(&x, &y);
+            if (!IsUsablePoint(x, y)) continue;
+            e.position.x = x;
+            e.position.y = y;
+        }
+    }
+}
