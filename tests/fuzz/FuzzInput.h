@@ -51,9 +51,9 @@ private:
     size_t pos_ = 0;
 };
 
-// Appends fields in the layout FuzzInput reads.
+// Appends a field of n bytes in the layout FuzzInput reads (bytes past the fourth are 0).
 inline void PutField(std::vector<uint8_t>& out, uint32_t value, size_t n) {
-    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (size_t i = 0; i < n; ++i) out.push_back(i < 4 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
 }
 
 // A region anywhere from far outside to inside the image, negative sizes included.
