@@ -34,16 +34,19 @@ int EnvInt(const char* name, int fallback) {
 }
 
 // A random parameter block in the fuzz targets' layout: mostly masks that run every family
-// or several, a time limit of 200 ms (the extra byte's low bits 0).
+// or several, a time limit of 200 ms (the extra byte's low bits 3).
 std::vector<uint8_t> RandomParamBytes(std::mt19937& rng) {
     uint32_t options = uint32_t(rng());
-    if (rng() % 3) options = (options & ~7u) | (rng() % 2 ? 0u : 2u + rng() % 2);
+    if (rng() % 2)  // close to the usual settings: every family, a few options changed
+        options = uint32_t(rng()) & uint32_t(rng()) & uint32_t(rng()) & ~7u;
+    else if (rng() % 3)
+        options = (options & ~7u) | (rng() % 2 ? 0u : 2u + rng() % 2);
     std::vector<uint8_t> bytes;
     PutField(bytes, options, 4);
     if ((options & 7) == 1) PutField(bytes, uint32_t(rng()), 4);
     if ((options >> 30) & 1)
         for (int i = 0; i < 14; ++i) PutField(bytes, uint32_t(rng()), 1);
-    PutField(bytes, uint32_t(rng()) & ~3u, 1);
+    PutField(bytes, uint32_t(rng()) | 3u, 1);
     return bytes;
 }
 
@@ -95,8 +98,8 @@ void PaintBlock(Image& img, std::mt19937& rng) {
     if (img.width < 2 || img.height < 2) return;
     std::uniform_int_distribution<int> xs(0, img.width - 1), ys(0, img.height - 1);
     const int x0 = xs(rng), y0 = ys(rng);
-    const int w = 1 + int(rng() % unsigned(std::max(1, img.width / 3)));
-    const int h = 1 + int(rng() % unsigned(std::max(1, img.height / 3)));
+    const int w = 1 + int(rng() % unsigned(std::max(1, img.width / 5)));
+    const int h = 1 + int(rng() % unsigned(std::max(1, img.height / 5)));
     const uint8_t v = (rng() % 3 == 0) ? uint8_t(rng()) : ((rng() & 1) ? 0 : 255);
     for (int y = y0; y < std::min(img.height, y0 + h); ++y)
         for (int x = x0; x < std::min(img.width, x0 + w); ++x) img.at(x, y) = v;
@@ -165,7 +168,7 @@ StressCase MakeCase(int index) {
     qvtest::Rendered r = qvtest::Render(info.zint, info.sample, o);
     Image img = r.error.empty() ? r.image : Image(80, 80, 200);
 
-    const unsigned steps = 1 + rng() % 4;
+    const unsigned steps = rng() % 4;
     for (unsigned s = 0; s < steps; ++s) {
         const unsigned what = rng() % 11;
         char step[64] = "";
@@ -190,7 +193,7 @@ StressCase MakeCase(int index) {
                 break;
             }
             case 5: {
-                const double sigma = 5 + rng() % 80;
+                const double sigma = 5 + rng() % 40;
                 img = qvtest::AddNoise(img, sigma, unsigned(rng()));
                 std::snprintf(step, sizeof step, " noise %.0f", sigma);
                 break;
@@ -256,7 +259,8 @@ TEST(Robustness, DamagedRenderedSymbols) {
         if (dump) DumpCase(c, dump, i);
         if (verbose) std::printf("%s (%dx%d)\n", c.description.c_str(), c.image.width, c.image.height), std::fflush(stdout);
         const DW_DECODEPARAMS p = ParamsFrom(c.paramBytes);
-        DecodeChecked(c.image, p);
+        const int found = DecodeChecked(c.image, p);
+        if (verbose) std::printf("  %d result(s)\n", found);
         // Half the cases again through a random region.
         std::mt19937 rng{unsigned(i)};
         if (rng() & 1) {

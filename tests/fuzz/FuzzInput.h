@@ -15,7 +15,7 @@
 //   bit 27     every AIM prefix               bits 28-29 maxResults 0, 1, 3, 0
 //   bit 30     length limits read from the input (two bytes for each of the 7 pairs)
 //   bit 31     gaussSigma 2.5 instead of 1.0
-// Extra byte: bits 0-1 time limit 200 ms, none (small images only), 1 ms, 40 ms;
+// Extra byte: bits 0-1 time limit 40 ms, none (small images only), 1 ms, 200 ms;
 //   bits 2-3 pdf417Effort, bits 4-5 dataMatrixTolerance, bit 6 microPdf417,
 //   bit 7 the other families' maxima 0.
 #pragma once
@@ -89,7 +89,7 @@ inline DW_DECODEPARAMS TakeParams(FuzzInput& in) {
     static const uint32_t kScanMode[4] = {0, 1, 2, 9};
     static const uint32_t kMirror[4] = {0, 1, 2, 5};
     static const uint32_t kMaxResults[4] = {0, 1, 3, 0};
-    static const uint32_t kTimeLimit[4] = {200, 0, 1, 40};
+    static const uint32_t kTimeLimit[4] = {40, 0, 1, 200};
     static const uint32_t kDirections[4] = {3, 1, 2, 0};
 
     const uint32_t o = in.Take(4);
@@ -149,7 +149,7 @@ inline DW_DECODEPARAMS TakeParams(FuzzInput& in) {
 
 // No time limit only for small images: a large image without one could stall the run.
 inline void BoundTime(DW_DECODEPARAMS& p, size_t pixels) {
-    if (p.timeLimitMs == 0 && pixels > kMaxUnlimitedPixels) p.timeLimitMs = 200;
+    if (p.timeLimitMs == 0 && pixels > kMaxUnlimitedPixels) p.timeLimitMs = 40;
 }
 
 // Writes a parameter block: the options word, the mask when the choice is 1, the extra byte.
