@@ -3,8 +3,8 @@
 // tests check that the seeds still decode through the targets' own mapping, and replay
 // every committed seed and regression input as the fuzz targets do.
 //
-// QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw and <dir>/pgm (for refreshing
-// tests/fuzz/seeds).
+// QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw, <dir>/pgm and <dir>/qrmodules
+// (for refreshing tests/fuzz/seeds).
 #include <gtest/gtest.h>
 
 #include <zint.h>
@@ -17,7 +17,9 @@
 
 #include "Harness.h"
 #include "Result.h"
+#include "QRMatrix.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/QrStages.h"
 
 namespace {
 
@@ -145,6 +147,96 @@ TEST(FuzzSeeds, RenderedSeedsDecodeThroughTheTargetMapping) {
     }
 }
 
+// QR Code stage seeds: module matrices of several versions and segment modes, and the
+// corrected data bits of each.
+struct QrSeedSpec {
+    const char* name;
+    int symbology;
+    const char* data;
+    int inputMode;
+    int version;
+    int eci;
+};
+
+const QrSeedSpec kQrSeeds[] = {
+    {"v1-numeric", BARCODE_QRCODE, "01234567", DATA_MODE, 1, 0},
+    {"v2-alnum", BARCODE_QRCODE, "HELLO WORLD $%*+-./:", DATA_MODE, 2, 0},
+    {"v5-byte", BARCODE_QRCODE, "bytes: \x01 ~ lower case text", DATA_MODE, 5, 0},
+    {"v7-kanji", BARCODE_QRCODE, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", UNICODE_MODE, 7, 0},
+    {"v3-eci", BARCODE_QRCODE, "\xc3\xa9t\xc3\xa9", UNICODE_MODE, 3, 26},
+    {"v4-gs1", BARCODE_QRCODE, "[01]09501101530003[17]140704[10]AB-123", GS1_MODE, 4, 0},
+    {"v12-mixed", BARCODE_QRCODE, "MIXED 1234567890123 and bytes \x7f", DATA_MODE, 12, 0},
+    {"m1", BARCODE_MICROQR, "123", DATA_MODE, 1, 0},
+    {"m2", BARCODE_MICROQR, "AB12", DATA_MODE, 2, 0},
+    {"m3", BARCODE_MICROQR, "abc12", DATA_MODE, 3, 0},
+    {"m4", BARCODE_MICROQR, "Micro QR 4", DATA_MODE, 4, 0},
+};
+
+std::string Unescape(const char* text) {
+    std::string out;
+    for (const char* c = text; *c; ++c) {
+        if (c[0] == '\\' && c[1] == 'x' && c[2] && c[3]) {
+            out.push_back(char(std::stoi(std::string(c + 2, 2), nullptr, 16)));
+            c += 3;
+        } else {
+            out.push_back(*c);
+        }
+    }
+    return out;
+}
+
+TEST(FuzzSeeds, QrStageSeedsDecode) {
+    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
+    if (out) fs::create_directories(fs::path(out) / "qrmodules");
+    for (const QrSeedSpec& s : kQrSeeds) {
+        qrtest::RenderOptions o;
+        o.symbology = s.symbology;
+        o.inputMode = s.inputMode;
+        o.version = s.version;
+        o.eci = s.eci;
+        const qrtest::Matrix m = qrtest::Render(Unescape(s.data), o);
+        ASSERT_GT(m.size, 0) << s.name << " zint " << m.error;
+        const bool micro = s.symbology == BARCODE_MICROQR;
+        // The matrix seed: for Micro QR the level and mask that read it (the format is
+        // read by the sampling stage, before this input's stages).
+        std::vector<uint8_t> matrix;
+        int found = -1;
+        for (int levelMask = 0; levelMask < (micro ? 16 : 1) && found < 0; ++levelMask) {
+            matrix = {uint8_t(micro ? 1 : 0), uint8_t(micro ? m.version - 41 : m.version - 1), uint8_t(levelMask)};
+            std::vector<uint8_t> bits((m.modules.size() + 7) / 8, 0);
+            for (size_t i = 0; i < m.modules.size(); ++i)
+                if (m.modules[i]) bits[i / 8] = uint8_t(bits[i / 8] | (0x80 >> (i % 8)));
+            matrix.insert(matrix.end(), bits.begin(), bits.end());
+            qrstages::Buffers b;
+            CQRCodeDecoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
+            d.settings = &b.settings;
+            qrstages::LoadVersion(d, m.version);
+            const uint32_t n = uint32_t(d.symbolSize);
+            d.modules.Reserve(n * n);
+            d.modules.count = n * n;
+            for (uint32_t i = 0; i < n * n; ++i) d.modules[i] = m.modules[i];
+            bool ok;
+            if (micro) {
+                d.ecLevel = levelMask & 3;
+                d.maskPattern = uint8_t((levelMask >> 2) & 3);
+                ok = d.DecodeMicroModules();
+            } else {
+                ok = d.DecodeSampledModules(false);
+            }
+            if (!ok) continue;
+            found = levelMask;
+            // The data bits seed: the corrected data codewords.
+            std::vector<uint8_t> dataSeed = {2, uint8_t(m.version - 1), 0};
+            for (uint32_t i = 0; i < d.codewords.count; ++i) dataSeed.push_back(d.codewords[i]);
+            EXPECT_TRUE(RunQrStagesInput(dataSeed.data(), dataSeed.size())) << s.name;
+            if (out) WriteFile(fs::path(out) / "qrmodules" / (std::string(s.name) + "-data"), dataSeed);
+        }
+        EXPECT_GE(found, 0) << s.name << " does not decode from its matrix";
+        EXPECT_TRUE(RunQrStagesInput(matrix.data(), matrix.size())) << s.name;
+        if (out) WriteFile(fs::path(out) / "qrmodules" / s.name, matrix);
+    }
+}
+
 std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -155,14 +247,16 @@ TEST(FuzzSeeds, CommittedInputsReplay) {
     const fs::path fuzzDir = fs::path(__FILE__).parent_path() / "fuzz";
     int replayed = 0;
     for (const char* set : {"seeds", "regressions"})
-        for (const char* target : {"raw", "pgm"}) {
+        for (const char* target : {"raw", "pgm", "qrmodules"}) {
             const fs::path dir = fuzzDir / set / target;
             if (!fs::is_directory(dir)) continue;
             for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
                 if (!e.is_regular_file()) continue;
                 const std::vector<uint8_t> input = ReadFile(e.path());
-                const bool ok = std::string(target) == "raw" ? RunRawInput(input.data(), input.size())
-                                                             : RunPgmInput(input.data(), input.size());
+                const std::string t = target;
+                const bool ok = t == "raw"   ? RunRawInput(input.data(), input.size())
+                                : t == "pgm" ? RunPgmInput(input.data(), input.size())
+                                             : RunQrStagesInput(input.data(), input.size());
                 EXPECT_TRUE(ok) << e.path();
                 ++replayed;
             }
