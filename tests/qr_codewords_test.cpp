@@ -375,3 +375,32 @@ TEST(QRCodewords, UnknownVersionOrLevelHasNoLayout) {
     f.dec.codewords.count = 0;
     EXPECT_FALSE(f.dec.CorrectErrors());
 }
+
+TEST(QRCodewords, DamagedAndRandomMatricesFailCleanly) {
+    // Random flips over whole symbols, and random matrices that keep only the format
+    // modules: every attempt ends inside its buffers (checked by the sanitizer build), and
+    // random modules never read as the rendered message.
+    std::mt19937 rng(31);
+    for (int v : {1, 2, 5, 7, 14, 21, 32, 40}) {
+        const std::string data = RandomBytes(rng, ByteCapacity(v, 1) / 2);
+        qrtest::RenderOptions o;
+        o.level = 2;
+        o.version = v;
+        const qrtest::Matrix m = qrtest::Render(data, o);
+        for (int round = 0; round < 30; ++round) {
+            qrtest::Matrix hurt = m;
+            const int flips = 1 + static_cast<int>(rng() % (m.modules.size() / 8));
+            for (int i = 0; i < flips; ++i) hurt.modules[rng() % hurt.modules.size()] ^= 1;
+            Fixture f;
+            DecodeMatrix(f, hurt);
+            qrtest::Matrix noise = m;
+            for (size_t i = 0; i < noise.modules.size(); ++i) {
+                const int c = static_cast<int>(i) % m.size, r = static_cast<int>(i) / m.size;
+                const bool format = (r == 8 && (c <= 8 || c >= m.size - 8)) || (c == 8 && (r <= 8 || r >= m.size - 7));
+                if (!format) noise.modules[i] = rng() & 1;
+            }
+            Fixture g;
+            EXPECT_FALSE(DecodeMatrix(g, noise) && qrtest::Message(g.dec) == data);
+        }
+    }
+}

@@ -1,6 +1,8 @@
 // QR Code data segments and the result text: hand-built bit streams and libzint symbols.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "QRMatrix.h"
 
 namespace {
@@ -324,6 +326,31 @@ TEST(QRSegments, MixedSegmentsFromLibzint) {
             EXPECT_EQ(qrtest::Message(f.dec), in);
             EXPECT_EQ(f.dec.fnc1Mode, 0);
             EXPECT_EQ(Text(f.dec), in);
+        }
+    }
+}
+
+TEST(QRSegments, RandomStreamsNeverReadPastTheEnd) {
+    // Arbitrary corrected data for every count-width class, QR and Micro QR: each parse
+    // ends (true or false) inside the stream; the sanitizer build checks the reads.
+    std::mt19937 rng(2024);
+    for (int version : {1, 9, 10, 26, 27, 40, 41, 42, 43, 44}) {
+        for (int n = 0; n < 2000; ++n) {
+            Fixture f(version);
+            const int bytes = static_cast<int>(rng() % 40);
+            f.dec.dataBits.Clear();
+            for (int i = 0; i < bytes; ++i) f.dec.dataBits.AppendBits(static_cast<unsigned char>(rng()), 8);
+            // Bias the first mode towards the interesting ones.
+            if (bytes && version <= 40 && (rng() & 1)) {
+                const unsigned char modes[] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x70, 0x80, 0x90};
+                f.dec.dataBits.data[0] = static_cast<unsigned char>((f.dec.dataBits.data[0] & 0x0F) | modes[rng() % 8]);
+            }
+            const bool ok = version <= 40 ? f.dec.DecodeSegments() : f.dec.DecodeMicroSegments();
+            if (ok) {
+                bdstring t;
+                f.dec.AddSymbologyId(t);
+                EXPECT_GE(t.count, f.dec.message.count);
+            }
         }
     }
 }

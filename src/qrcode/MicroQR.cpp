@@ -68,7 +68,7 @@ bool CQRCodeDecoder::ReadMicroFormatBits(CBitArray& bits, int k, const CPerspect
             default: x = 7 - u; y = 7 - v; break;
         }
         const BD_RPOINT p = MapPoint(t0, x, y);
-        const bool on = CDecoderBase::SampleModule(level, finderPolarity == 1, p.x, p.y, meanModule);
+        const bool on = SampleModule(level, p.x, p.y);
         bits.AppendBits(on ? 1 : 0, 1);
     }
     return true;
@@ -120,7 +120,7 @@ bool CQRCodeDecoder::SampleMicroModules() {
     MakeTransform(transform, finder1.corners, 0, 1, 3, 2);
     auto sample = [&](int c, int r) {
         const BD_RPOINT p = MapPoint(transform, c + 0.5, r + 0.5);
-        if (CDecoderBase::SampleModule(finder1.midLevel, finderPolarity == 1, p.x, p.y, meanModule))
+        if (SampleModule(finder1.midLevel, p.x, p.y))
             modules[static_cast<uint32_t>(r * n + c)] = 1;
     };
     for (int r = 1; r < n; ++r)
