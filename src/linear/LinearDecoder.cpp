@@ -23,9 +23,10 @@ int CLinearDecoder::Decode(DECODECONTEXT* context) {
     if (image->width < 60 || image->height < 25) return 0;
 
     CSymbologyDecoderBase* const decoders[] = {&code39, &code93, &code128, &codabar, &code11, &upca,
-                                               &upce, &ean13, &ean8, &interleaved25, &industrial25, &iata25};
+                                               &upce, &ean13, &ean8, &interleaved25, &industrial25, &iata25,
+                                               &dataBarOmni, &dataBarLim, &dataBarStacked, &dataBarExp,
+                                               &dataBarExpStacked};
     for (CSymbologyDecoderBase* d : decoders) d->settings = settings;
-    // The DataBar decoders get the settings here as they land, in member order.
 
     ScanDirections();
     return 0;

@@ -14,8 +14,8 @@
 //   SymbolOutline.cpp   GrowSymbolByWidths, GrowSymbolByEdges, ProbeParallelLine,
 //                       FindStrongEdges, CheckParallelEdges, CountMatchingWidthPoints,
 //                       PaintSymbol (the painting rule)
-//   StripDispatch.cpp   DecodeStrips, WidthHistogram, HistogramThreshold, the stacked-row
-//                       combination
+//   StripDispatch.cpp   DecodeStrips, WidthHistogram, HistogramThreshold
+//   DataBarRows.cpp     StoreExpandedStackedRow, CombineStackedRows, CombineExpandedStackedRows
 #pragma once
 
 #include "DecoderBase.h"
@@ -24,6 +24,8 @@
 #include "Code128.h"
 #include "Code39.h"
 #include "Code93.h"
+#include "DataBarExpanded.h"
+#include "DataBarLimited.h"
 #include "TwoOfFive.h"
 #include "UpcEan.h"
 
@@ -95,6 +97,8 @@ public:
     double WidthHistogram(bdvector<unsigned int>* histogram, const bdvector<STRIPDESCR>* strips, unsigned bins,
                           bool bars, double module) const;
     double HistogramThreshold(const bdvector<unsigned int>* histogram, double scale);
+
+    // --- stacked DataBar rows (DataBarRows.cpp)
     void StoreExpandedStackedRow(const DECODERESULT* row);
     void CombineStackedRows();
     void CombineExpandedStackedRows();
@@ -116,11 +120,12 @@ public:
     CDecodeInterleaved25 interleaved25;
     CDecodeIndustrial25 industrial25;
     CDecodeIata25 iata25;
-    // CDecodeDataBarOmni dataBarOmni;
-    // CDecodeDataBarLim dataBarLim;
-    // CDecodeDataBarStacked dataBarStacked;
-    // CDecodeDataBarExp dataBarExp;
-    // CDecodeDataBarExpStacked dataBarExpStacked;
+    // GS1 DataBar (DataBar.h, DataBarLimited.h, DataBarExpanded.h)
+    CDecodeDataBarOmni dataBarOmni;
+    CDecodeDataBarLim dataBarLim;
+    CDecodeDataBarStacked dataBarStacked;
+    CDecodeDataBarExp dataBarExp;
+    CDecodeDataBarExpStacked dataBarExpStacked;
 
     // Decoded DataBar Stacked and Expanded Stacked rows waiting for their partners.
     bdvector<DECODERESULT> stackedRows;

@@ -1,7 +1,6 @@
 // The strip dispatch: one line's bars and spaces are offered to the enabled symbology
 // decoders in a fixed order and the first read is turned into a 1D result. The
 // narrow/wide limits that some decoders need are estimated from width histograms.
-// Stacked DataBar rows are kept here until their partners arrive.
 #include <cmath>
 
 #include "LinearDecoder.h"
@@ -60,8 +59,9 @@ bool CLinearDecoder::DecodeStrips(DECODERESULT* result, unsigned* firstStrip, un
         attempt(code39, TYPE_CODE39, bar, space);
         attempt(upce, TYPE_UPCE, bar, space);
         attempt(interleaved25, TYPE_I2OF5, bar, space);
-        // 9 DataBar Omnidirectional (0x800), 10 DataBar Limited (0x1000),
-        // 11 DataBar Expanded (0x4000): their slots.
+        attempt(dataBarOmni, TYPE_DATABAR, bar, space);
+        attempt(dataBarLim, TYPE_DATABAR_LIMITED, bar, space);
+        attempt(dataBarExp, TYPE_DATABAR_EXPANDED, bar, space);
         attempt(codabar, TYPE_CODABAR, bar, space);
         attempt(industrial25, TYPE_INDUSTRIAL2OF5, bar, space);
         if (settings->iata2of5) attempt(iata25, TYPE_INDUSTRIAL2OF5, bar, space);
@@ -71,7 +71,8 @@ bool CLinearDecoder::DecodeStrips(DECODERESULT* result, unsigned* firstStrip, un
         const bool code11Read = taken == &code11;
         const uint32_t code11First = first, code11Last = last;
         if (code11Read) taken = nullptr;
-        // 16 DataBar Stacked (0x2000), 17 DataBar Expanded Stacked (0x8000): their slots.
+        attempt(dataBarStacked, TYPE_DATABAR_STACKED, bar, space);
+        attempt(dataBarExpStacked, TYPE_DATABAR_EXPANDED_STACKED, bar, space);
         if (!taken && code11Read) {
             taken = &code11;
             first = code11First;
@@ -141,18 +142,4 @@ double CLinearDecoder::HistogramThreshold(const bdvector<unsigned int>* hist, do
         }
     }
     return (centres[widest] + centres[widest + 1]) / 2 / scale;
-}
-
-void CLinearDecoder::StoreExpandedStackedRow(const DECODERESULT* row) {
-    // The Expanded Stacked row store comes with its decoder; until then a row is kept as
-    // it is.
-    expandedStackedRows.Add(*row);
-}
-
-void CLinearDecoder::CombineStackedRows() {
-    // Pairing of DataBar Stacked rows comes with the DataBar Stacked decoder.
-}
-
-void CLinearDecoder::CombineExpandedStackedRows() {
-    // Combination of DataBar Expanded Stacked rows comes with its decoder.
 }
