@@ -54,11 +54,11 @@ const SeedSpec kSeeds[] = {
     {"ean8", BARCODE_EANX, TYPE_EAN8, "9638507", 0, 2, true, 0},
     {"upca", BARCODE_UPCA, TYPE_UPCA, "03600029145", 0, 2, true, 0},
     {"upce", BARCODE_UPCE, TYPE_UPCE, "0123456", 0, 2, true, 0},
-    {"databar", BARCODE_DBAR_OMN, 0, "2001234567890", 0, 2, true, 0},
-    {"databar-limited", BARCODE_DBAR_LTD, 0, "1501234567890", 0, 2, true, 0},
-    {"databar-expanded", BARCODE_DBAR_EXP, 0, "[01]98898765432106[3202]012345", GS1_MODE, 2, true, 0},
-    {"databar-stacked", BARCODE_DBAR_STK, 0, "0001234567890", 0, 2, false, 0},
-    {"databar-expanded-stacked", BARCODE_DBAR_EXPSTK, 0, "[01]98898765432106[3202]012345[15]991231", GS1_MODE,
+    {"databar", BARCODE_DBAR_OMN, TYPE_DATABAR, "2001234567890", 0, 2, true, 0},
+    {"databar-limited", BARCODE_DBAR_LTD, TYPE_DATABAR_LIMITED, "1501234567890", 0, 2, true, 0},
+    {"databar-expanded", BARCODE_DBAR_EXP, TYPE_DATABAR_EXPANDED, "[01]98898765432106[3202]012345", GS1_MODE, 2, true, 0},
+    {"databar-stacked", BARCODE_DBAR_STK, TYPE_DATABAR_STACKED, "0001234567890", 0, 2, false, 0},
+    {"databar-expanded-stacked", BARCODE_DBAR_EXPSTK, TYPE_DATABAR_EXPANDED_STACKED, "[01]98898765432106[3202]012345[15]991231", GS1_MODE,
      2, false, 0},
     {"qr", BARCODE_QRCODE, TYPE_QR, "Fuzz QR", 0, 3, false, 0},
     {"qr-v2", BARCODE_QRCODE, TYPE_QR, "https://example.com/fuzz", 0, 3, false, kBothPolarities},
@@ -74,7 +74,7 @@ std::vector<uint8_t> Source(const SeedSpec& s, int& columns, int& rows) {
     qvtest::RenderOptions o;
     o.moduleSize = 1;
     o.quietZone = s.oneRow ? 10 : 4;
-    o.barHeight = s.oneRow ? 1 : 2;
+    o.barHeight = s.oneRow ? 1 : 8;  // the rows of stacked 1D symbols
     o.rowHeight = 2;
     o.inputMode = s.inputMode;
     qvtest::Rendered r = qvtest::Render(s.zint, s.data, o);
