@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "LinearDecoder.h"
 #include "Result.h"
 #include "fuzz/FuzzInput.h"
 
@@ -325,8 +326,9 @@ TEST(Robustness, ExtremeImageShapes) {
     const Shape shapes[] = {{1, 1},    {1, 2},    {2, 1},     {2, 2},     {1, 5000}, {5000, 1},  {3, 4000},
                             {4000, 3}, {60, 25},  {59, 25},   {60, 24},   {61, 26},  {25, 60},   {24, 60},
                             {30, 30},  {29, 29},  {31, 31},   {29, 30},   {30, 29},  {11, 11},   {21, 21},
-                            {12000, 30}, {30, 12000}, {65536, 2}, {2, 65536}, {65536, 1}, {1, 65536}};
-    const DW_DECODEPARAMS every = AllFamilies(3000);
+                            {12000, 30}, {30, 12000}, {65536, 2}, {2, 65536}, {65536, 1}, {1, 65536},
+                            {65536, 25}, {25, 65536}, {65536, 30}, {30, 65536}};
+    const DW_DECODEPARAMS every = AllFamilies(300);
     DW_DECODEPARAMS fast = every;
     fast.linearEffort = 1;
     fast.polarityMode = 1;
@@ -394,6 +396,54 @@ TEST(Robustness, OddSettingsOnRenderedSymbols) {
             DecodeChecked(*img, p);
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Regressions.
+
+// Thorough 1D effort follows every busy segment of a line, and each one samples and
+// decodes the whole crossing line: on a line of random bars 200000 pixels long that took
+// 26 s past a budget of 1 ms. The budget is asked again before each further segment, so
+// once it is spent the line ends. A clock that is past the budget from its second reading
+// on: the scan stops after a handful of readings instead of one per segment.
+TEST(Robustness, ThoroughLineScanStopsWhenTheBudgetIsSpent) {
+    const int W = 6000, H = 30;
+    std::vector<unsigned char> pixels(size_t(W) * H, 255);
+    std::mt19937 rng(3);
+    for (int x = 0; x < W;) {
+        const int len = 1 + int(rng() % 6);
+        const unsigned char v = (rng() & 1) ? 0 : 255;
+        for (int k = 0; k < len && x < W; ++k, ++x)
+            for (int y = 0; y < H; ++y) pixels[size_t(y) * W + size_t(x)] = v;
+    }
+    bdvector<SCANPOINT> scan, scan2;
+    bdvector<EDGEDESCR1> edgeBuffer;
+    bdvector<unsigned char> bytes, bytes2;
+    scan.Allocate(uint32_t(W + H + 10));
+    CLinearDecoder dec(&scan, &scan2, &edgeBuffer, &bytes, &bytes2);
+    DECODESETTINGS settings;
+    settings.typeMask = 0xFFFF;
+    settings.polarityMode = 3;
+    settings.maxLinearResults = 1000;
+    settings.linearEffort = 2;
+    settings.timeLimitMs = 1000;
+    GREYIMAGE image;
+    image.borrowed = true;
+    image.data = pixels.data();
+    image.width = W;
+    image.height = H;
+    image.maxValue = 255;
+    image.kind = 3;
+    bdvector<DECODERESULT> results;
+    long reads = 0;
+    QV_CLOCKSEAM seam = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
+    DECODECONTEXT ctx;
+    ctx.results = &results;
+    ctx.image = &image;
+    ctx.settings = &settings;
+    ctx.clock = &seam;
+    dec.Decode(&ctx);
+    EXPECT_LE(reads, 12);
 }
 
 }  // namespace
