@@ -22,6 +22,7 @@
 
 #include "Harness.h"
 #include "LinearDecoder.h"
+#include "QRCodeDecoder.h"
 #include "Result.h"
 #include "fuzz/FuzzInput.h"
 
@@ -444,6 +445,50 @@ TEST(Robustness, ThoroughLineScanStopsWhenTheBudgetIsSpent) {
     ctx.clock = &seam;
     dec.Decode(&ctx);
     EXPECT_LE(reads, 12);
+}
+
+// A row of QR finder patterns side by side: every one is followed by second and third
+// finder searches whose rays cross the whole image and verify every finder-like window on
+// them, so one row of a 30000 x 100 picture of such patterns took 14 s past a budget of
+// 1 ms. The budget is asked before each finder's searches: with a clock that is past the
+// budget from its second reading on, no ray search runs.
+TEST(Robustness, QrRowOfFindersStopsWhenTheBudgetIsSpent) {
+    const int W = 2000, H = 76, m = 2;  // the middle row, scanned first, crosses finder centres
+    std::vector<unsigned char> pixels(size_t(W) * H, 255);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int mx = (x / m) % 8, my = (y / m) % 8;
+            const int ring = std::max(std::abs(mx - 3), std::abs(my - 3));
+            if (mx < 7 && my < 7 && ring != 2) pixels[size_t(y) * W + size_t(x)] = 0;
+        }
+    bdvector<SCANPOINT> scan, scan2;
+    bdvector<EDGEDESCR1> edgeBuffer;
+    bdvector<unsigned char> bytes, bytes2;
+    scan.Allocate(uint32_t(W + H + 10));
+    CQRCodeDecoder dec(&scan, &scan2, &edgeBuffer, &bytes, &bytes2);
+    DECODESETTINGS settings;
+    settings.typeMask = TYPE_QR | TYPE_LOCATED_QR;
+    settings.polarityMode = 3;
+    settings.maxQrResults = 5;
+    settings.timeLimitMs = 1000;
+    GREYIMAGE image;
+    image.borrowed = true;
+    image.data = pixels.data();
+    image.width = W;
+    image.height = H;
+    image.maxValue = 255;
+    image.kind = 3;
+    bdvector<DECODERESULT> results;
+    long reads = 0;
+    QV_CLOCKSEAM seam = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
+    DECODECONTEXT ctx;
+    ctx.results = &results;
+    ctx.image = &image;
+    ctx.settings = &settings;
+    ctx.clock = &seam;
+    dec.Decode(&ctx);
+    EXPECT_EQ(dec.finder2.corners.count, 0u);  // no second finder search ran
+    EXPECT_EQ(results.count, 0u);
 }
 
 }  // namespace
