@@ -399,6 +399,40 @@ TEST(Robustness, OddSettingsOnRenderedSymbols) {
     }
 }
 
+// The PGM entry with every kind of maximum value in the header (one byte per pixel
+// throughout: the reader takes the low byte of the value) and with damaged headers.
+TEST(Robustness, PgmHeadersOfEveryMaximum) {
+    qvtest::RenderOptions o;
+    o.moduleSize = 3;
+    o.quietZone = 4;
+    o.barHeight = 10;
+    const Image qr = qvtest::Render(BARCODE_QRCODE, "pgm max", o).image;
+    const Image bars = qvtest::Render(BARCODE_CODE128, "pgm max", o).image;
+    const DW_DECODEPARAMS p = AllFamilies(0);
+    for (const Image* img : {&qr, &bars})
+        for (const char* maxValue : {"0", "1", "2", "127", "254", "255", "256", "1000", "65535", "2147483647"}) {
+            SCOPED_TRACE(maxValue);
+            const std::string header = "P5\n" + std::to_string(img->width) + " " + std::to_string(img->height) +
+                                       "\n" + maxValue + "\n";
+            std::vector<uint8_t> buffer(header.begin(), header.end());
+            buffer.insert(buffer.end(), img->pixels.begin(), img->pixels.end());
+            CDecoderWrap w;
+            w.InitLib(nullptr);
+            w.SetDecoderParams(p);
+            EXPECT_EQ(w.Decode(buffer.data(), unsigned(buffer.size()), nullptr), 0);
+            EXPECT_TRUE(ReadResults(w, nullptr));
+            // The same with the last pixel missing, and with one byte too many.
+            for (int extra : {-1, 1}) {
+                std::vector<uint8_t> b = buffer;
+                if (extra < 0) b.pop_back(); else b.push_back(0);
+                CDecoderWrap v;
+                v.InitLib(nullptr);
+                v.SetDecoderParams(p);
+                EXPECT_EQ(v.Decode(b.data(), unsigned(b.size()), nullptr), 3);
+            }
+        }
+}
+
 // ---------------------------------------------------------------------------------------
 // Regressions.
 
