@@ -272,12 +272,46 @@ TEST(Robustness, DamagedRenderedSymbols) {
     }
 }
 
+enum Fill : int;
+Image Filled(int w, int h, Fill fill, unsigned seed);
+
+// One decoder object through a run of damaged cases of changing sizes and settings: the
+// work buffers sized to the largest image so far, the 1D rows kept for stacked symbols and
+// the result list are reused from call to call.
+TEST(Robustness, OneDecoderThroughManyCases) {
+    const int first = EnvInt("QV_STRESS_FIRST", 0);
+    const int count = EnvInt("QV_STRESS_CASES", 2 * int(qvtest::AllSymbologies().size()));
+    CDecoderWrap w;
+    ASSERT_EQ(w.InitLib(nullptr), 0);
+    std::mt19937 rng{77};
+    for (int i = first; i < first + count; ++i) {
+        StressCase c = MakeCase(i);
+        SCOPED_TRACE(c.description);
+        if (rng() % 4 == 0) c.image = Filled(1 + int(rng() % 700), 1 + int(rng() % 120), Fill(rng() % 3), unsigned(i));
+        ASSERT_EQ(w.SetDecoderParams(ParamsFrom(c.paramBytes)), 0);
+        std::vector<uint8_t> pixels = c.image.pixels;
+        DW_RECT region = {int(rng() % 30), int(rng() % 30), int(rng() % 500), int(rng() % 500)};
+        const bool useRegion = rng() % 3 == 0;
+        const int rc = w.Decode(pixels.data(), c.image.width, c.image.height, useRegion ? &region : nullptr);
+        EXPECT_TRUE(rc == 0 || (useRegion && rc == 2)) << rc;
+        EXPECT_TRUE(ReadResults(w, nullptr));
+        // Now and then a refused call in between: the results of the last decode stay.
+        if (rng() % 5 == 0) {
+            int before = 0, after = 0;
+            w.getResNum(&before);
+            EXPECT_EQ(w.Decode(pixels.data(), 0, c.image.height, nullptr), 1);
+            w.getResNum(&after);
+            EXPECT_EQ(before, after);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Extreme shapes: every family on images at and around the sizes where they start to run,
 // and very long and very thin images.
 
 // Image content: a few kinds of picture that reach different stages.
-enum Fill { kBars, kNoise, kChecker, kSymbol };
+enum Fill : int { kBars, kNoise, kChecker, kSymbol };
 
 Image Filled(int w, int h, Fill fill, unsigned seed) {
     Image img(w, h, 255);

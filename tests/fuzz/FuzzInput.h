@@ -193,11 +193,13 @@ inline FuzzImage MakeImage(int width, int height, int sx, int sy, const uint8_t*
     return img;
 }
 
-// Raw target input: flags (bit 0 region, bits 1-3 sx - 1, bits 4-6 sy - 1), parameters,
-// width (2 bytes, signed), height (2 bytes, signed), region, source bytes.
+// Raw target input: flags (bit 0 region, bits 1-3 sx - 1, bits 4-6 sy - 1, bit 7 a second
+// decode on the same object), parameters, width (2 bytes, signed), height (2 bytes,
+// signed), region, source bytes.
 struct RawCase {
     DW_DECODEPARAMS params;
     bool useRegion = false;
+    bool again = false;
     DW_RECT region = {0, 0, 0, 0};
     FuzzImage image;
 };
@@ -207,6 +209,7 @@ inline RawCase ReadRawCase(const uint8_t* data, size_t size) {
     RawCase c;
     const uint32_t flags = in.Take(1);
     c.useRegion = flags & 1;
+    c.again = (flags >> 7) & 1;
     const int sx = 1 + ((flags >> 1) & 7);
     const int sy = 1 + ((flags >> 4) & 7);
     c.params = TakeParams(in);
@@ -231,12 +234,14 @@ inline std::vector<uint8_t> RawSeed(int sx, int sy, uint32_t options, uint32_t e
     return out;
 }
 
-// PGM target input: flags (bit 0 region, bit 1 build the header here), parameters,
+// PGM target input: flags (bit 0 region, bit 1 build the header here, bit 2 a second
+// decode on the same object), parameters,
 // region, then either the PGM file image, or width and height (2 bytes each, unsigned,
 // bounded like the raw sizes) and pixel bytes (repeated to fill) under a header built here.
 struct PgmCase {
     DW_DECODEPARAMS params;
     bool useRegion = false;
+    bool again = false;
     DW_RECT region = {0, 0, 0, 0};
     std::vector<uint8_t> buffer;
 };
@@ -246,6 +251,7 @@ inline PgmCase ReadPgmCase(const uint8_t* data, size_t size) {
     PgmCase c;
     const uint32_t flags = in.Take(1);
     c.useRegion = flags & 1;
+    c.again = (flags >> 2) & 1;
     c.params = TakeParams(in);
     c.region = TakeRegion(in);
     if (flags & 2) {
@@ -333,7 +339,16 @@ inline bool RunRawInput(const uint8_t* data, size_t size, std::vector<unsigned>*
     }
     int n = -1;
     if (w.getResNum(&n) != 0 || (rc != 0 && n != 0)) return false;  // a failed decode leaves no results
-    return ReadResults(w, types);
+    if (!ReadResults(w, types)) return false;
+    if (!c.again || c.image.width <= 0 || c.image.height <= 0) return true;
+    // The same object again: the buffer as left by the first call read with width and
+    // height swapped, the other polarity choice and the region the other way.
+    DW_DECODEPARAMS p = c.params;
+    p.polarityMode = p.polarityMode == 1 ? 2 : 1;
+    if (w.SetDecoderParams(p) != 0) return false;
+    const int again = w.Decode(c.image.pixels.data(), c.image.height, c.image.width, c.useRegion ? nullptr : &c.region);
+    if (again != 0 && again != 2) return false;
+    return ReadResults(w, nullptr);
 }
 
 // Decodes one PGM target input as the fuzzer does (see RunRawInput).
@@ -346,5 +361,15 @@ inline bool RunPgmInput(const uint8_t* data, size_t size, std::vector<unsigned>*
     if (rc < 0 || rc > 3) return false;
     int n = -1;
     if (w.getResNum(&n) != 0 || (rc != 0 && n != 0)) return false;  // a failed decode leaves no results
-    return ReadResults(w, types);
+    if (!ReadResults(w, types)) return false;
+    if (!c.again) return true;
+    // The same object again, with the other polarity choice and the region the other way
+    // (the PGM pixels as left by the first call).
+    DW_DECODEPARAMS p = c.params;
+    p.polarityMode = p.polarityMode == 1 ? 2 : 1;
+    if (w.SetDecoderParams(p) != 0) return false;
+    const int again = w.Decode(c.buffer.empty() ? nullptr : c.buffer.data(), static_cast<unsigned int>(c.buffer.size()),
+                               c.useRegion ? nullptr : &c.region);
+    if (again < 0 || again > 3) return false;
+    return ReadResults(w, nullptr);
 }
