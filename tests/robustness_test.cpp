@@ -430,6 +430,12 @@ TEST(Robustness, OddSettingsOnRenderedSymbols) {
             p.filters = v;
             DecodeChecked(*img, p);
         }
+        for (double sigma : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e-300, 0.0, 1e308}) {
+            DW_DECODEPARAMS p = AllFamilies(0);
+            p.filters = 3;
+            p.gaussSigma = sigma;
+            DecodeChecked(*img, p);
+        }
     }
 }
 
@@ -442,8 +448,12 @@ TEST(Robustness, PgmHeadersOfEveryMaximum) {
     o.barHeight = 10;
     const Image qr = qvtest::Render(BARCODE_QRCODE, "pgm max", o).image;
     const Image bars = qvtest::Render(BARCODE_CODE128, "pgm max", o).image;
+    o.dark = 0;
+    o.light = 1;  // pixels within a maximum of 1
+    const Image qr01 = qvtest::Render(BARCODE_QRCODE, "pgm max", o).image;
+    const Image bars01 = qvtest::Render(BARCODE_CODE128, "pgm max", o).image;
     const DW_DECODEPARAMS p = AllFamilies(0);
-    for (const Image* img : {&qr, &bars})
+    for (const Image* img : {&qr, &bars, &qr01, &bars01})
         for (const char* maxValue : {"0", "1", "2", "127", "254", "255", "256", "1000", "65535", "2147483647"}) {
             SCOPED_TRACE(maxValue);
             const std::string header = "P5\n" + std::to_string(img->width) + " " + std::to_string(img->height) +
