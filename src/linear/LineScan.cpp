@@ -151,6 +151,9 @@ void CLinearDecoder::DecodeLine(bdvector<SEGMENTPARAMS>* list, int S, const SCAN
     const double A = (*list)[0].activity;
     const int L = line->last - line->first + 1;
     const bool doubleRead = settings->linearDoubleRead != 0;
+    // Each decode samples the whole crossing line, so on a long line with many busy
+    // segments (thorough effort) the budget is asked again before each further decode.
+    bool decodeTried = false;
 
     for (uint32_t i = 0; i < k; ++i) {
         const SEGMENTPARAMS segment = (*list)[i];
@@ -172,6 +175,8 @@ void CLinearDecoder::DecodeLine(bdvector<SEGMENTPARAMS>* list, int S, const SCAN
             if (!ProbeSegment(&P, &slope, &inverse, &module, start, end, threshold, mid, false, line)) continue;
         }
 
+        if (decodeTried && TimeBudgetExceeded()) return;
+        decodeTried = true;
         const bool paint = !doubleRead;
         bool decoded = DecodeAlongLine(&P, &segment, &lineResult, paint, slope, inverse, module, threshold);
         if (!decoded) {

@@ -56,6 +56,9 @@ bool CQRCodeDecoder::ScanRow(int row, bdvector<EDGEDESCR1>& transitions) {
 
     uint32_t s = 0;
     while (FindFinderOnRow(finder1, transitions, s, row)) {
+        // A long row can hold many finder-like patterns, each followed by ray searches
+        // across the image, so the budget is asked again before each one's searches.
+        if (TimeBudgetExceeded()) return true;
         unsigned char indication = 0;
         if (FindSecondFinder() && FindThirdFinder(indication)) {
             if (!SetupSymbolGeometry(indication)) {
