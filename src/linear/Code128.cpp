@@ -1,5 +1,6 @@
 // Code 128: symbol recognition by edge sums, the walk in either direction, the modulo 103
 // check, conversion through code sets A, B and C, and the text with its identifier.
+#include <algorithm>
 #include "Code128.h"
 
 #include "EdgeSums.h"
@@ -106,11 +107,7 @@ int CDecodeCode128::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, 
                 if (v >= kStartA && values_.count >= 2) {
                     startChar = static_cast<unsigned char>(v);
                     // Read from the far end: the check value came first.
-                    for (uint32_t i = 0, j = values_.count - 1; i < j; ++i, --j) {
-                        int t = values_[i];
-                        values_[i] = values_[j];
-                        values_[j] = t;
-                    }
+                    std::reverse(values_.begin(), values_.end());
                     if (CheckHolds(values_)) {
                         found = true;
                         lastStrip = pos + 5;

@@ -1,5 +1,6 @@
 // Code 93: symbol recognition by edge sums, the walk in either direction, the C and K
 // checks, the shift characters and the text.
+#include <algorithm>
 #include "Code93.h"
 
 #include "EdgeSums.h"
@@ -110,11 +111,7 @@ int CDecodeCode93::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, u
                 if (ReadSymbol(strips, pos, false, v) != 0) break;
                 if (v == kStart) {
                     if (values_.count >= 3) {
-                        for (uint32_t i = 0, j = values_.count - 1; i < j; ++i, --j) {
-                            int t = values_[i];
-                            values_[i] = values_[j];
-                            values_[j] = t;
-                        }
+                        std::reverse(values_.begin(), values_.end());
                         if (VerifyChecks(values_)) {
                             found = true;
                             lastStrip = pos + 5;
