@@ -330,20 +330,6 @@ bool CQRCodeDecoder::CrossCheckAcross(BD_RPOINT& nearEnd, BD_RPOINT& farEnd, dou
     return false;
 }
 
-void CQRCodeDecoder::DecodeFromCandidates() {
-    if (candidates.count <= 2) return;
-    MergeCandidates(candidates);
-    DropCandidatesInResults(candidates);
-    // The drop may leave fewer than three finders.
-    if (candidates.count < 3) return;
-    uint32_t i = 0, j = 1, k = 2;
-    unsigned char indication = 0;
-    while (NextFinderTriple(finder1, finder2, finder3, indication, candidates, i, j, k)) {
-        if (TimeBudgetExceeded()) return;
-        if (SetupSymbolGeometry(indication) && !DecodeLocatedSymbol()) return;
-    }
-}
-
 void CQRCodeDecoder::MergeCandidates(bdvector<QRCODE_FP_DESCR>& list) {
     for (uint32_t g = 0; g < list.count; ++g) list[g].live = 1;
     bdvector<QRCODE_FP_DESCR> merged;
