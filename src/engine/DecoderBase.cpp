@@ -10,8 +10,6 @@
 
 namespace {
 
-const uint32_t kLinearBits = 0xFFFF;
-
 unsigned CountOfType(const bdvector<DECODERESULT>* results, uint32_t bits) {
     unsigned n = 0;
     for (const DECODERESULT& r : *results)
@@ -45,7 +43,7 @@ unsigned CountDecodedResults(const bdvector<DECODERESULT>* results) {
     return n;
 }
 
-unsigned CountLinearResults(const bdvector<DECODERESULT>* results) { return CountOfType(results, kLinearBits); }
+unsigned CountLinearResults(const bdvector<DECODERESULT>* results) { return CountOfType(results, TYPE_MASK_LINEAR); }
 unsigned CountPDF417Results(const bdvector<DECODERESULT>* results) { return CountOfType(results, TYPE_PDF417); }
 unsigned CountDataMatrixResults(const bdvector<DECODERESULT>* results) {
     return CountOfType(results, TYPE_DATAMATRIX);
@@ -113,7 +111,7 @@ bool CDecoderBase::FamilyLimitReached(unsigned familyCount, unsigned familyMax) 
 unsigned CDecoderBase::ExpectedResultCount() const {
     const DECODESETTINGS& s = *settings;
     uint64_t sum = 0;
-    if (s.typeMask & kLinearBits) sum += s.maxLinearResults;
+    if (s.typeMask & TYPE_MASK_LINEAR) sum += s.maxLinearResults;
     if (s.typeMask & TYPE_PDF417) sum += s.maxPdf417Results;
     if (s.typeMask & TYPE_DATAMATRIX) sum += s.maxDataMatrixResults;
     if (s.typeMask & TYPE_QR) sum += s.maxQrResults;

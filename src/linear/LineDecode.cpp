@@ -111,7 +111,7 @@ bool CLinearDecoder::FindSymbolExtent(unsigned* firstEdge, unsigned* lastEdge, c
     if (n == 0) return false;
     auto pos = [&](int i) { return (*edges)[V[static_cast<uint32_t>(i)]].position; };
 
-    const double Q = ((settings->typeMask & 0xf800) ? 9.5 : 8.0) * M;
+    const double Q = ((settings->typeMask & TYPE_MASK_DATABAR) ? 9.5 : 8.0) * M;
     const double G = 9 * M;
     const int k = M < 2 ? 17 : 14;
     const double Lw = k * M;
@@ -240,7 +240,7 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
     SampleLine(P, &samples, &probeIndex, slope, inverseSlope);
     if (samples.count < 39) return false;
 
-    const bool twoLevel = image->kind == 0;
+    const bool twoLevel = image->kind == IMAGE_KIND_TWOLEVEL;
     const bool fast = settings->linearEffort == 1;
     double t = threshold;
     int retries = 0;

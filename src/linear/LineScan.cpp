@@ -146,7 +146,7 @@ void CLinearDecoder::DecodeLine(bdvector<SEGMENTPARAMS>* list, int S, const SCAN
         (*list)[j] = moving;
     }
 
-    const bool twoLevel = image->kind == 0;
+    const bool twoLevel = image->kind == IMAGE_KIND_TWOLEVEL;
     const double f = twoLevel ? 0.25 : (settings->linearEffort == 2 ? 0.5 : 0.75);
     const double A = (*list)[0].activity;
     const int L = line->last - line->first + 1;

@@ -9,7 +9,7 @@
 bool CLinearDecoder::ProbeSegment(BD_POINT* point, double* slope, double* inverseSlope, double* module, int start,
                                   int end, int threshold, int mid, bool farSide, const SCANLINEDESCR* line) {
     if (start == end) return false;
-    const bool relaxed = settings->linearEffort == 2 || (settings->typeMask & 0xf800) != 0;
+    const bool relaxed = settings->linearEffort == 2 || (settings->typeMask & TYPE_MASK_DATABAR) != 0;
     const uint32_t m = relaxed ? 2 : 3;
 
     bdvector<WIDTHPOINT1>& D0 = probeWidths0;

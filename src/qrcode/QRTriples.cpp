@@ -27,8 +27,6 @@ BD_RPOINT PointOnRay(BD_POINT origin, double d, double angle) {
 
 bool SameSizeClass(double reference, double other) { return 0.6 * reference <= other && other < 1.45 * reference; }
 
-// Type bits of decoded results of every family (located-only reports excluded).
-const uint32_t kDecodedTypes = 0xF000FFFFu;
 
 }  // namespace
 
@@ -356,7 +354,7 @@ void CQRCodeDecoder::MergeCandidates(bdvector<QRCODE_FP_DESCR>& list) {
 void CQRCodeDecoder::DropCandidatesInResults(bdvector<QRCODE_FP_DESCR>& list) {
     uint32_t kept = 0;
     for (uint32_t g = 0; g < list.count; ++g) {
-        if (IsPointInResultOfType(results, list[g].centre, kDecodedTypes)) continue;
+        if (IsPointInResultOfType(results, list[g].centre, TYPE_MASK_DECODED)) continue;
         if (kept != g) list[kept] = list[g];
         ++kept;
     }
