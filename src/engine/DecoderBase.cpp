@@ -17,13 +17,9 @@ unsigned CountOfType(const bdvector<DECODERESULT>* results, uint32_t bits) {
     return n;
 }
 
-void ToQuad(const DECODERESULT& r, BD_POINT quad[4]) {
-    for (int i = 0; i < 4; ++i) quad[i] = BD_POINT{r.points[i].x, r.points[i].y};
-}
-
 bool InQuad(BD_POINT p, const DECODERESULT& r) {
     BD_POINT q[4];
-    ToQuad(r, q);
+    ResultQuad(r, q);
     return IsPixelInQuad(p, q[0], q[1], q[2], q[3]);
 }
 
@@ -125,7 +121,7 @@ void CDecoderBase::EraseQuadsOfType(uint32_t type) {
     for (uint32_t i = 0; i < results->count; ++i) {
         if (results->data[i].type != type) continue;
         BD_POINT quad[4];
-        ToQuad(results->data[i], quad);
+        ResultQuad(results->data[i], quad);
         EraseQuad(quad);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Containers.h"
+#include "Geometry.h"
 #include "qvdecoder.h"
 
 // Type bits: one per symbology; the same bits select symbologies in typeMask.
@@ -59,3 +60,14 @@ struct DECODERESULT {
     unsigned char direction = 0;
     unsigned char quality = 0;
 };
+
+// A result corner as a geometry point, and back.
+inline BD_POINT CornerPoint(const DW_POINT& p) { return BD_POINT{p.x, p.y}; }
+inline DW_POINT ResultPoint(const BD_POINT& p) { return DW_POINT{p.x, p.y}; }
+
+// The four corners of a result as a quadrilateral, in corner order.
+inline void ResultQuad(const DECODERESULT& r, BD_POINT quad[4]) {
+    for (int c = 0; c < 4; ++c) quad[c] = CornerPoint(r.points[c]);
+}
+
+inline void SetResultCorner(DECODERESULT* r, int c, BD_POINT p) { r->points[c] = ResultPoint(p); }

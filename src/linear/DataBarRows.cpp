@@ -8,13 +8,6 @@
 
 namespace {
 
-void ToQuad(const DECODERESULT& r, BD_POINT q[4]) {
-    for (int c = 0; c < 4; ++c) {
-        q[c].x = r.points[c].x;
-        q[c].y = r.points[c].y;
-    }
-}
-
 void PutLE32(bdvector<unsigned char>& d, uint32_t v) {
     for (int k = 0; k < 4; ++k) d.Add(static_cast<unsigned char>(v >> (8 * k)));
 }
@@ -177,11 +170,11 @@ bool CDecodeDataBarExpStacked::ParseRow(const bdvector<unsigned char>& record, b
 
 void CDecodeDataBarExpStacked::AddRow(bdvector<DECODERESULT>* rows, const DECODERESULT& row) {
     BD_POINT q[4];
-    ToQuad(row, q);
+    ResultQuad(row, q);
     const BD_POINT c = QuadCentre(q);
     for (uint32_t e = 0; e < rows->count; ++e) {
         BD_POINT eq[4];
-        ToQuad((*rows)[e], eq);
+        ResultQuad((*rows)[e], eq);
         if (!IsPixelInQuad(c, eq[0], eq[1], eq[2], eq[3])) continue;
         parsedChars_.count = 0;
         ParseRow((*rows)[e].data, nullptr, &parsedChars_, nullptr, nullptr);
@@ -261,14 +254,14 @@ bool CDecodeDataBarExpStacked::ChainRows(bdvector<uint32_t>* chain, const bdvect
                                          uint32_t f) {
     below_.count = 0;
     BD_POINT fq[4];
-    ToQuad((*rows)[f], fq);
+    ResultQuad((*rows)[f], fq);
     for (uint32_t j = 0; j < rows->count; ++j) {
         if (j == f) continue;
         BELOWDESCR b;
         b.row = j;
         double d = 0;
         BD_POINT jq[4];
-        ToQuad((*rows)[j], jq);
+        ResultQuad((*rows)[j], jq);
         if (RowsAdjoin(&d, (*rows)[f], (*rows)[j], false)) {
             b.distance = d;
         } else if (QuadsOverlapByCentre(fq, jq)) {
@@ -286,8 +279,8 @@ bool CDecodeDataBarExpStacked::ChainRows(bdvector<uint32_t>* chain, const bdvect
     uint32_t current = f;
     for (uint32_t k = 0; k < below_.count; ++k) {
         BD_POINT cq[4], nq[4];
-        ToQuad((*rows)[current], cq);
-        ToQuad((*rows)[below_[k].row], nq);
+        ResultQuad((*rows)[current], cq);
+        ResultQuad((*rows)[below_[k].row], nq);
         const double height = PerpendicularCrossingDistance(cq[0], cq[1], cq[2], cq[3]);
         if (MinPairedDistance(cq, nq) > 0.8 * height) return false;
         chain->Add(below_[k].row);
@@ -327,6 +320,18 @@ bool CDecodeDataBarExpStacked::CombineRows(bdvector<DECODERESULT>* results, bdve
 }
 
 // ---------------------------------------------------------------- CLinearDecoder members
+
+uint32_t CLinearDecoder::RouteStackedRow(const DECODERESULT* row) {
+    if (row->type == TYPE_DATABAR_STACKED) {
+        stackedRows.Add(*row);
+        return TYPE_DATABAR_STACKED;
+    }
+    if (row->type == TYPE_DATABAR_EXPANDED_STACKED) {
+        StoreExpandedStackedRow(row);
+        return TYPE_DATABAR_EXPANDED_STACKED;
+    }
+    return 0;
+}
 
 void CLinearDecoder::StoreExpandedStackedRow(const DECODERESULT* row) {
     dataBarExpStacked.AddRow(&expandedStackedRows, *row);
@@ -369,7 +374,7 @@ void CLinearDecoder::CombineStackedRows() {
         results->Add(stackedRows[k]);
         if (ExpectedResultCount() != 1 || (settings->typeMask & TYPE_LOCATED_LINEAR)) {
             BD_POINT q[4];
-            ToQuad(stackedRows[k], q);
+            ResultQuad(stackedRows[k], q);
             EraseQuad(q);
         }
         stackedRows.RemoveAt(k);
@@ -382,7 +387,7 @@ void CLinearDecoder::CombineExpandedStackedRows() {
     if (!dataBarExpStacked.CombineRows(results, &expandedStackedRows)) return;
     if (ExpectedResultCount() != 1 || (settings->typeMask & TYPE_LOCATED_LINEAR)) {
         BD_POINT q[4];
-        ToQuad((*results)[results->count - 1], q);
+        ResultQuad((*results)[results->count - 1], q);
         EraseQuad(q);
     }
 }

@@ -122,10 +122,7 @@ DW_POINT TruncatedPoint(BD_RPOINT p) {
 void CQRCodeDecoder::AppendResult(uint32_t type, const BD_POINT points[4], bool decoded) {
     DECODERESULT result;
     result.type = type;
-    for (int i = 0; i < 4; ++i) {
-        result.points[i].x = points[i].x;
-        result.points[i].y = points[i].y;
-    }
+    for (int i = 0; i < 4; ++i) SetResultCorner(&result, i, points[i]);
     if (decoded) {
         result.data = message;
         AddSymbologyId(result.text);
