@@ -34,5 +34,5 @@ private:
     void MakeText();
     bool CheckHolds(const bdvector<int>& values) const;
 
-    bdvector<int> values_;
+    bdvector<int> readValues;
 };

@@ -32,6 +32,6 @@ private:
     void ConvertFullAscii(uint32_t n);
     void MakeText();
 
-    bdvector<unsigned char> values_;
-    bdvector<unsigned char> converted_;
+    bdvector<unsigned char> readValues;
+    bdvector<unsigned char> convertedText;
 };

@@ -24,5 +24,5 @@ private:
     void MakeMessage(const bdvector<int>& values);
     void MakeText();
 
-    bdvector<int> values_;
+    bdvector<int> readValues;
 };

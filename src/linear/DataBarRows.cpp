@@ -176,12 +176,12 @@ void CDecodeDataBarExpStacked::AddRow(bdvector<DECODERESULT>* rows, const DECODE
         BD_POINT eq[4];
         ResultQuad((*rows)[e], eq);
         if (!IsPixelInQuad(c, eq[0], eq[1], eq[2], eq[3])) continue;
-        parsedChars_.count = 0;
-        ParseRow((*rows)[e].data, nullptr, &parsedChars_, nullptr, nullptr);
-        const uint32_t existing = parsedChars_.count;
-        parsedChars_.count = 0;
-        ParseRow(row.data, nullptr, &parsedChars_, nullptr, nullptr);
-        if (existing < parsedChars_.count) {
+        parsedChars.count = 0;
+        ParseRow((*rows)[e].data, nullptr, &parsedChars, nullptr, nullptr);
+        const uint32_t existing = parsedChars.count;
+        parsedChars.count = 0;
+        ParseRow(row.data, nullptr, &parsedChars, nullptr, nullptr);
+        if (existing < parsedChars.count) {
             rows->Add(row);
             rows->RemoveAt(e);
         }
@@ -252,7 +252,7 @@ bool CDecodeDataBarExpStacked::DecodeChain(const bdvector<uint32_t>* chain, cons
 
 bool CDecodeDataBarExpStacked::ChainRows(bdvector<uint32_t>* chain, const bdvector<DECODERESULT>* rows,
                                          uint32_t f) {
-    below_.count = 0;
+    belowRows.count = 0;
     BD_POINT fq[4];
     ResultQuad((*rows)[f], fq);
     for (uint32_t j = 0; j < rows->count; ++j) {
@@ -269,22 +269,22 @@ bool CDecodeDataBarExpStacked::ChainRows(bdvector<uint32_t>* chain, const bdvect
         } else {
             continue;
         }
-        below_.Add(b);
+        belowRows.Add(b);
     }
-    if (below_.count == 0) return false;
+    if (belowRows.count == 0) return false;
     // Nearest first; equal distances keep their order.
-    for (uint32_t a = 1; a < below_.count; ++a)
-        for (uint32_t b = a; b > 0 && below_[b].distance < below_[b - 1].distance; --b)
-            std::swap(below_[b], below_[b - 1]);
+    for (uint32_t a = 1; a < belowRows.count; ++a)
+        for (uint32_t b = a; b > 0 && belowRows[b].distance < belowRows[b - 1].distance; --b)
+            std::swap(belowRows[b], belowRows[b - 1]);
     uint32_t current = f;
-    for (uint32_t k = 0; k < below_.count; ++k) {
+    for (uint32_t k = 0; k < belowRows.count; ++k) {
         BD_POINT cq[4], nq[4];
         ResultQuad((*rows)[current], cq);
-        ResultQuad((*rows)[below_[k].row], nq);
+        ResultQuad((*rows)[belowRows[k].row], nq);
         const double height = PerpendicularCrossingDistance(cq[0], cq[1], cq[2], cq[3]);
         if (MinPairedDistance(cq, nq) > 0.8 * height) return false;
-        chain->Add(below_[k].row);
-        current = below_[k].row;
+        chain->Add(belowRows[k].row);
+        current = belowRows[k].row;
     }
     return true;
 }
