@@ -115,8 +115,7 @@ public:
     // Places of this call's scan that looked like a symbol but did not decode.
     bdvector<FAILEDPOINT> failedPoints;
 
-    // The seventeen symbology decoders, held by value in this order. Slots of decoders
-    // still to come are kept as comments so each lands in its place.
+    // The seventeen symbology decoders, held by value in this order.
     CDecodeCode39 code39;
     CDecodeCode93 code93;
     CDecodeCode128 code128;
