@@ -202,14 +202,13 @@ TEST(FuzzSeeds, QrStageSeedsDecode) {
         std::vector<uint8_t> matrix;
         int found = -1;
         for (int levelMask = 0; levelMask < (micro ? 16 : 1) && found < 0; ++levelMask) {
-            matrix = {uint8_t(micro ? 1 : 0), uint8_t(micro ? m.version - 41 : m.version - 1), uint8_t(levelMask)};
+            matrix = {uint8_t(micro ? 1 : 0), uint8_t(micro ? MicroQrIndex(m.version) : m.version - 1), uint8_t(levelMask)};
             std::vector<uint8_t> bits((m.modules.size() + 7) / 8, 0);
             for (size_t i = 0; i < m.modules.size(); ++i)
                 if (m.modules[i]) bits[i / 8] = uint8_t(bits[i / 8] | (0x80 >> (i % 8)));
             matrix.insert(matrix.end(), bits.begin(), bits.end());
-            qrstages::Buffers b;
-            CQRCodeDecoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-            d.settings = &b.settings;
+            qvtest::FamilyRig<CQRCodeDecoder> rig;
+            CQRCodeDecoder& d = rig.dec;
             qrstages::LoadVersion(d, m.version);
             const uint32_t n = uint32_t(d.symbolSize);
             d.modules.Reserve(n * n);

@@ -237,11 +237,7 @@ bool CQRCodeDecoder::DecodeMicroQR() {
     int rotation = 0;
     if (!FindMicroFormat(rotation, t0)) return false;
     microDone = 1;
-    const int* row = QR_SYMBOL_PARAMS[version - 1];
-    symbolSize = row[QRP_SIZE];
-    totalCodewords = row[QRP_TOTAL];
-    remainderBits = row[QRP_REMAINDER];
-    for (int i = 0; i < 4; ++i) ecCodewords[i] = row[QRP_EC + i];
+    LoadVersionParameters();
     RotateMicroCorners(rotation);
     SampleMicroModules();
     if (!DecodeMicroModules()) return false;

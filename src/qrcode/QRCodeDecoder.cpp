@@ -134,11 +134,7 @@ void CQRCodeDecoder::AppendResult(uint32_t type, const BD_POINT points[4], bool 
 bool CQRCodeDecoder::DecodeLocatedSymbol() {
     if (microDone) return true;
     if (!DetermineVersion()) return true;
-    const int* row = QR_SYMBOL_PARAMS[version - 1];
-    symbolSize = row[QRP_SIZE];
-    totalCodewords = row[QRP_TOTAL];
-    remainderBits = row[QRP_REMAINDER];
-    for (int i = 0; i < 4; ++i) ecCodewords[i] = row[QRP_EC + i];
+    LoadVersionParameters();
 
     if (BuildSamplingGrid()) {
         BD_POINT points[4];
@@ -171,6 +167,14 @@ bool CQRCodeDecoder::DecodeLocatedSymbol() {
         }
     }
     return !QrLimitReached();
+}
+
+void CQRCodeDecoder::LoadVersionParameters() {
+    const int* row = QR_SYMBOL_PARAMS[version - 1];
+    symbolSize = row[QRP_SIZE];
+    totalCodewords = row[QRP_TOTAL];
+    remainderBits = row[QRP_REMAINDER];
+    for (int i = 0; i < 4; ++i) ecCodewords[i] = row[QRP_EC + i];
 }
 
 bool CQRCodeDecoder::QrLimitReached() const {

@@ -111,6 +111,8 @@ public:
     // Decodes the symbol of finder1-3 after its geometry; false asks the caller to stop.
     bool DecodeLocatedSymbol();
     void AppendResult(uint32_t type, const BD_POINT points[4], bool decoded);
+    // Symbol size, codewords, remainder bits and check codewords of the current version.
+    void LoadVersionParameters();
     // The family maximum or the overall maximum of decoded results is reached.
     bool QrLimitReached() const;
 
@@ -172,6 +174,8 @@ public:
 
     // --- QRGrid.cpp: the sampling grid.
     bool BuildSamplingGrid();
+    // The grid step and count of the current version, every entry cleared.
+    bool SizeSamplingGrid();
     void SetFinderGridEntries();
     void SetGridCoordinates();
     void PredictVersion1GridPoint();

@@ -18,22 +18,8 @@ bool InterpolateModuleSize(double& out, double a, double b, double c, double d) 
 }  // namespace
 
 bool CQRCodeDecoder::BuildSamplingGrid() {
-    if (version < 1 || version > QR_MAX_VERSION) return false;
-    const int second = QR_ALIGNMENT_COORDS[version - 1][0], third = QR_ALIGNMENT_COORDS[version - 1][1];
-    int n = 2;
-    if (version == 1) {
-        gridStep = 8;
-    } else if (third == 0) {
-        gridStep = (unsigned char)(second - 6);
-    } else {
-        gridStep = (unsigned char)(third - second);
-        n = (symbolSize - second) / gridStep + 2;
-    }
-    gridCount = (unsigned char)n;
-    grid.Reserve(uint32_t(n * n));
-    grid.count = uint32_t(n * n);
-    for (uint32_t i = 0; i < grid.count; ++i) grid[i] = QRCODE_AP_DESCR();
-
+    if (!SizeSamplingGrid()) return false;
+    const int n = gridCount;
     SetFinderGridEntries();
     if (version == 1) {
         PredictVersion1GridPoint();
@@ -49,6 +35,25 @@ bool CQRCodeDecoder::BuildSamplingGrid() {
         }
     }
     if (FillGridByLines() && version >= 7) FillGridByTransform();
+    return true;
+}
+
+bool CQRCodeDecoder::SizeSamplingGrid() {
+    if (version < 1 || version > QR_MAX_VERSION) return false;
+    const int second = QR_ALIGNMENT_COORDS[version - 1][0], third = QR_ALIGNMENT_COORDS[version - 1][1];
+    int n = 2;
+    if (version == 1) {
+        gridStep = 8;
+    } else if (third == 0) {
+        gridStep = (unsigned char)(second - 6);
+    } else {
+        gridStep = (unsigned char)(third - second);
+        n = (symbolSize - second) / gridStep + 2;
+    }
+    gridCount = (unsigned char)n;
+    grid.Reserve(uint32_t(n * n));
+    grid.count = uint32_t(n * n);
+    for (uint32_t i = 0; i < grid.count; ++i) grid[i] = QRCODE_AP_DESCR();
     return true;
 }
 
