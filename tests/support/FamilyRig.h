@@ -20,8 +20,10 @@ struct FamilyRig : DecoderBuffers {
     GREYIMAGE image;
     bdvector<DECODERESULT> results;
     std::vector<unsigned char> pixels;
+#ifdef QV_TEST_SEAMS
     // Replaces the processor clock when set (the budget test reads it); empty: the real one.
     QV_CLOCKSEAM clock;
+#endif
     Decoder dec{&scan, &scan2, &edges, &bytes, &bytes2};
 
     FamilyRig() { Attach(); }
@@ -32,7 +34,9 @@ struct FamilyRig : DecoderBuffers {
         ctx.results = &results;
         ctx.image = &image;
         ctx.settings = &settings;
+#ifdef QV_TEST_SEAMS
         if (clock) ctx.clock = &clock;
+#endif
         return ctx;
     }
     // Points the decoder at the rig's settings, results, image and clock, as the start of
