@@ -313,6 +313,17 @@ TEST(HostOptions, LoadsPgmWholeAndOtherFormatsAsGrey) {
         EXPECT_EQ(DecodeHostImage(w, colour, o), 0);
     }
 
+    // A two-pixel GIF, white then black.
+    const std::string gif = TempPath("e.gif");
+    WriteBytes(gif, std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                                ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
+                                35));
+    HostImage twoPixels;
+    ASSERT_TRUE(LoadHostImage(gif, twoPixels, error, note)) << error;
+    EXPECT_EQ(twoPixels.bytes, (std::vector<unsigned char>{255, 0}));
+    EXPECT_EQ(twoPixels.width, 2);
+    std::remove(gif.c_str());
+
     const std::string junk = TempPath("d.txt");
     {
         FILE* f = std::fopen(junk.c_str(), "wb");
