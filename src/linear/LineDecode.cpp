@@ -239,6 +239,8 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
     int probeIndex = 0;
     SampleLine(P, &samples, &probeIndex, slope, inverseSlope);
     if (samples.count < 39) return false;
+    // The line runs from border to border: a bar on the border still has its outer edge.
+    const BORDERENDS border = ProfileBorderEnds(samples);
 
     const bool twoLevel = image->kind == IMAGE_KIND_TWOLEVEL;
     const bool fast = settings->linearEffort == 1;
@@ -252,7 +254,7 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
     for (;;) {
         if (!edgesReady) {
             probeEdge = kNoEdge;
-            FindEdgesRange(&lineEdges, &lineValidEdges, &probeEdge, samples, segment, probeIndex, t);
+            FindEdgesRange(&lineEdges, &lineValidEdges, &probeEdge, samples, segment, probeIndex, t, border);
             if (lineValidEdges.count < 14) return false;
         }
         edgesReady = false;
@@ -318,7 +320,7 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
             globalTried = true;
             if (fast) return false;
             probeEdge = kNoEdge;
-            FindEdgesAtImageThreshold(&lineEdges, &lineValidEdges, &probeEdge, samples, probeIndex);
+            FindEdgesAtImageThreshold(&lineEdges, &lineValidEdges, &probeEdge, samples, probeIndex, border);
             if (lineValidEdges.count < 14) return false;
             // Straight on to the extent with these edges.
             edgesReady = true;

@@ -152,7 +152,8 @@ void CLinearDecoder::TraceFailedPoint(bdvector<DECODERESULT>* candidates, const 
     if (stats.max < stats.min) return;
     const int mid = (stats.min + stats.max) >> 1;
     const int t = static_cast<int>(std::floor((stats.max - stats.min) / 12.0 + 0.5));
-    FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceFirst, t, mid);
+    FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceFirst, t, mid,
+                           ProfileBorderEnds(profile));
     if (traceFirst.count < 13 || traceFirst.count > 150) return;
 
     const float s = PixelSlope(point->start, point->end);
@@ -188,7 +189,8 @@ void CLinearDecoder::TraceFailedPoint(bdvector<DECODERESULT>* candidates, const 
             if (!inStart || !inEnd) break;
             SampleSegmentProfileN(&profile, nextStart, nextEnd, halfWidth);
             if (profile.count == 0) break;
-            FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid);
+            FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid,
+                                   ProfileBorderEnds(profile));
             if (traceCandidates.count < 13 || !follows(traceCandidates)) break;
             distance[side] += step;
             curStart = nextStart;
@@ -274,7 +276,8 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
         if (TimeBudgetExceeded()) return false;
         if (!across(&a, p0, i) || !across(&b, p1, i)) return false;
         SampleSegmentProfileN(&profile, a, b, 2);
-        FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid);
+        FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid,
+                               ProfileBorderEnds(profile));
         for (const WIDTHPOINT1& w : traceCandidates) {
             int from = RoundToInt(w.position - w.width);
             int to = RoundToInt(w.position) - 1;

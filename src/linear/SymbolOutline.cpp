@@ -65,7 +65,8 @@ bool CLinearDecoder::GrowSymbolByWidths(DECODERESULT* result, const BD_POINT* st
     ProfileStats(&stats, profile, 0, profile.count - 1);
     const int mid = (stats.min + stats.max) >> 1;
 
-    FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &outlineFirst, t, mid);
+    FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &outlineFirst, t, mid,
+                           ProfileBorderEnds(profile));
     const uint32_t minCount = (settings->typeMask & TYPE_DATABAR_STACKED) ? 9 : 11;
     if (outlineFirst.count < minCount) return false;
 
@@ -85,7 +86,8 @@ bool CLinearDecoder::GrowSymbolByWidths(DECODERESULT* result, const BD_POINT* st
             if (!inStart || !inEnd) break;
             SampleSegmentProfileN(&profile, nextStart, nextEnd, halfWidth);
             if (profile.count == 0) break;
-            FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &outlineCandidates, t, mid);
+            FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &outlineCandidates, t, mid,
+                                   ProfileBorderEnds(profile));
             if (outlineCandidates.count < minCount) break;
             const int matched =
                 CountMatchingWidthPoints(&outlineReference, 0, outlineReference.count - 1, &outlineCandidates);
@@ -166,7 +168,8 @@ void CLinearDecoder::FindStrongEdges(bdvector<EDGEDESCR>* edges, const bdvector<
     else if (narrowWidth < 2) t = threshold / 1.5;
 
     unsigned holding = 0xFFFFFFFFu;
-    FindEdgesRange(&outlineAllEdges, &outlineValidEdges, &holding, *profile, segment, -1, t);
+    FindEdgesRange(&outlineAllEdges, &outlineValidEdges, &holding, *profile, segment, -1, t,
+                   ProfileBorderEnds(*profile));
 
     edges->Reserve(200);
     edges->count = 0;
