@@ -102,6 +102,10 @@ public:
     int DecodePunct(bdvector<unsigned char>& data, uint32_t& position);
     int DecodeDigit(bdvector<unsigned char>& data, uint32_t& position);
     void DecodeBinaryShift(bdvector<unsigned char>& data, uint32_t& position);
+    // The code loop every mode shares; returns the next mode.
+    int DecodeMode(int mode, bdvector<unsigned char>& data, uint32_t& position);
+    // FLG(n) behind its Punct code: FNC1 or an ECI designator; false for an invalid ECI digit.
+    bool DecodeFlag(bdvector<unsigned char>& data, uint32_t& position);
     void BuildText(bdstring& text, const bdvector<unsigned char>& data) const;
 
     // --- Members, in this order after the CDecoderBase part.
