@@ -251,15 +251,15 @@ struct AztecSeedSpec {
 };
 
 const AztecSeedSpec kAztecSeeds[] = {
-    {"compact1", "AZ 09", DATA_MODE, 1, 0},
-    {"compact2-lower", "lower az", DATA_MODE, 2, 0},
-    {"compact3-eci", "\\xc3\\xa9t\\xc3\\xa9", DATA_MODE, 3, 26},
-    {"compact4-gs1", "[01]09501101530003[10]AB", GS1_MODE, 4, 0},
-    {"full1", "FULL 1", DATA_MODE, 5, 0},
-    {"full4-punct", "Punct: \\x01 !? [x] \\\\ 3.5, 4", DATA_MODE, 8, 0},
-    {"full5-grid", "Five layers with a grid 0123456789", DATA_MODE, 9, 0},
+    {"compact1", "AZ 09", DATA_MODE, 1, 0, 0},
+    {"compact2-lower", "lower az", DATA_MODE, 2, 0, 0},
+    {"compact3-eci", "\\xc3\\xa9t\\xc3\\xa9", DATA_MODE, 3, 26, 0},
+    {"compact4-gs1", "[01]09501101530003[10]AB", GS1_MODE, 4, 0, 0},
+    {"full1", "FULL 1", DATA_MODE, 5, 0, 0},
+    {"full4-punct", "Punct: \\x01 !? [x] \\\\ 3.5, 4", DATA_MODE, 8, 0, 0},
+    {"full5-grid", "Five layers with a grid 0123456789", DATA_MODE, 9, 0, 0},
     {"full12-binary", "bin \\x80\\x81\\x82\\x83\\x84\\x85\\x86\\x87\\x88\\x89\\x8a\\x8b\\x8c\\x8d\\x8e\\x8f"
-                      "\\x90\\x91\\x92\\x93\\x94\\x95\\x96\\x97\\x98\\x99\\x9a\\x9b\\x9c\\x9d\\x9e\\x9f end", DATA_MODE, 16, 0},
+                      "\\x90\\x91\\x92\\x93\\x94\\x95\\x96\\x97\\x98\\x99\\x9a\\x9b\\x9c\\x9d\\x9e\\x9f end", DATA_MODE, 16, 0, 0},
     {"full23-12bit", "TWELVE BIT WORDS IN TWENTY THREE LAYERS, FEW CHECK WORDS 0123456789 ", DATA_MODE, 27, 0, 24},
 };
 
