@@ -241,7 +241,7 @@ TEST(FuzzSeeds, QrStageSeedsDecode) {
 
 // Aztec stage seeds: full-range module matrices, compact layer bits, data bits and mode
 // messages of libzint symbols.
-struct AztecSeedSpec {
+struct AztecSeed {
     const char* name;
     const char* data;
     int inputMode;
@@ -250,7 +250,7 @@ struct AztecSeedSpec {
     int repeat;  // the data this many times (0 = once)
 };
 
-const AztecSeedSpec kAztecSeeds[] = {
+const AztecSeed kAztecSeeds[] = {
     {"compact1", "AZ 09", DATA_MODE, 1, 0, 0},
     {"compact2-lower", "lower az", DATA_MODE, 2, 0, 0},
     {"compact3-eci", "\\xc3\\xa9t\\xc3\\xa9", DATA_MODE, 3, 26, 0},
@@ -279,7 +279,7 @@ TEST(FuzzSeeds, AztecStageSeedsDecode) {
         EXPECT_TRUE(decoded) << name << " does not decode through the target mapping";
         if (out) WriteFile(fs::path(out) / "aztecmodules" / name, seed);
     };
-    for (const AztecSeedSpec& s : kAztecSeeds) {
+    for (const AztecSeed& s : kAztecSeeds) {
         aztest::RenderOptions o;
         o.version = s.version;
         o.inputMode = s.inputMode;
