@@ -1,9 +1,9 @@
-// The Aztec Code family (not built yet: finds nothing).
+// The Aztec Code family: construction and Decode (the row scan is not built yet).
 #include "AztecCodeDecoder.h"
 
 CAztecCodeDecoder::CAztecCodeDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2, bdvector<EDGEDESCR1>* edgeBuffer,
        bdvector<unsigned char>* byteBuffer, bdvector<unsigned char>* byteBuffer2)
-    : CDecoderBase(scanBuffer, scanBuffer2, edgeBuffer, byteBuffer, byteBuffer2) {}
+    : CDecoderBase(scanBuffer, scanBuffer2, edgeBuffer, byteBuffer, byteBuffer2), moduleMatrix(byteBuffer) {}
 
 CAztecCodeDecoder::~CAztecCodeDecoder() {}
 
