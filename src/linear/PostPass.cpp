@@ -315,7 +315,7 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
         space.width = u - e;
         coverageStrips.Add(space);
     }
-    if (coverageStrips.count < 14) return false;
+    if (coverageStrips.count < LINEAR_MIN_STRIPS) return false;
 
     unsigned first = 0, last = 0;
     if (!DecodeStrips(&locatedResult, &first, &last, &coverageStrips, NarrowWidthEstimate(&coverageStrips)))
