@@ -8,7 +8,7 @@
 // Where its stages live:
 //   LinearDecoder.cpp   construction, Decode (entry of one call)
 //   PostPass.cpp        PostPass, MinResultHeight, TraceFailedPoint, RetryLocated,
-//                       DecodeLocatedQuad (free helpers in PostPass.h)
+//                       DecodeLocatedQuad and its stages (free helpers in PostPass.h)
 //   LineScan.cpp        ScanDirections, ScanLines, SplitSegments, DecodeLine, ConfirmedBySecondLine,
 //                       the linear gate
 //   SegmentProbe.cpp    ProbeSegment (tilt, point and module from two parallel probe lines)
@@ -207,6 +207,24 @@ public:
     // Decodes the region of four corners from the dark coverage of all its lines and
     // routes what it reads.
     bool DecodeLocatedQuad(const BD_POINT corners[4], const DECODERESULT* entry);
+    // A candidate region as the coverage reading walks it: its first side lengthened so
+    // that the quiet zones are inside, its length and height, and the slope and sign of
+    // the moves across it.
+    struct LOCATEDFRAME {
+        BD_POINT p0, p1;
+        int length = 0;
+        int height = 0;
+        float slope = 0;
+        int sign = 1;
+    };
+    bool FrameLocatedQuad(const BD_POINT corners[4], LOCATEDFRAME* frame) const;
+    bool OffsetAcross(const LOCATEDFRAME& frame, BD_POINT* out, BD_POINT p, int d) const;
+    // How many of the region's lines see each position along it dark (into coverage).
+    bool MeasureDarkCoverage(const LOCATEDFRAME& frame);
+    // Bars where more than 60 % of the lines are dark (into coverageStrips).
+    bool CoverageToStrips(const LOCATEDFRAME& frame);
+    // Corners and bar count of a decoded region, and where the result goes.
+    bool FinishLocatedResult(const LOCATEDFRAME& frame, unsigned first, unsigned last);
     bdvector<DECODERESULT> locatedCandidates;
     bdvector<WIDTHPOINT1> traceFirst;
     bdvector<WIDTHPOINT1> traceReference;
