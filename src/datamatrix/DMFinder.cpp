@@ -118,11 +118,11 @@ void CDataMatrixDecoder::ProbeColumnEdges(bdvector<EDGEPOINT>* out, BD_POINT pro
     SampleColumn(&samples, unsigned(probe.x), unsigned(first), unsigned(last));
     if (samples.count == 0) return;
     FindContrastTransitions(&column, samples.data, 0, int(samples.count) - 1, edgeThreshold, first,
-                            TransitionLevel());
+                            kTransitionLevel);
     SampleColumn(&samples, unsigned(probe.x + kSeedSpacing), unsigned(first), unsigned(last));
     if (samples.count == 0) return;
     FindContrastTransitions(&next, samples.data, 0, int(samples.count) - 1, edgeThreshold, first,
-                            TransitionLevel());
+                            kTransitionLevel);
     PairColumnEdges(out, column, next, kSeedSpacing, probe.x);
 }
 

@@ -56,11 +56,11 @@ bool CDataMatrixDecoder::ScanRow(int y) {
     for (int i = 0; i < segments; ++i) {
         int from = 0, to = 0;
         RowSegment(&from, &to, i, segments, length, W);
-        FindContrastTransitionsRow(&row, image, y, from, to, edgeThreshold, 0, TransitionLevel());
+        FindContrastTransitionsRow(&row, image, y, from, to, edgeThreshold, 0, kTransitionLevel);
         if (row.count == 0) continue;
         if (y < kSeedRows || y + kSeedRows >= H) return true;
-        FindContrastTransitionsRow(&above, image, y - kSeedRows, from, to, edgeThreshold, 0, TransitionLevel());
-        FindContrastTransitionsRow(&below, image, y + kSeedRows, from, to, edgeThreshold, 0, TransitionLevel());
+        FindContrastTransitionsRow(&above, image, y - kSeedRows, from, to, edgeThreshold, 0, kTransitionLevel);
+        FindContrastTransitionsRow(&below, image, y + kSeedRows, from, to, edgeThreshold, 0, kTransitionLevel);
         PairRowEdges(&seeds, row, above, below, kSeedRows, y);
         for (const EDGEPOINT& seed : seeds) {
             if (IsEdgePointCovered(seed, sides)) continue;

@@ -109,8 +109,10 @@ public:
     int GapAlongSide(const EDGEDESCR2D& X, BD_RPOINT P, bool toStart) const;
     EDGEDESCR2D RefitSides(const EDGEDESCR2D& A, const EDGEDESCR2D& B, bool byY) const;
     static void FarthestEndPair(BD_RPOINT* P, BD_RPOINT* Q, const EDGEDESCR2D& A, const EDGEDESCR2D& B);
-    // The level the row and column transition searches test against.
-    unsigned char TransitionLevel() const { return midLevel; }
+    // The level the row and column transition searches test a transition's light side
+    // against: none. A row's mid-level lost transitions in the darker parts of unevenly
+    // lit rows.
+    static const int kTransitionLevel = 0;
     // Whether the edge tracer refines its line early (after the first few pixels).
     static const bool kRefineTracedLine = false;
 
