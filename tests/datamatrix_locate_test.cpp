@@ -8,7 +8,10 @@
 #include <limits>
 #include <vector>
 
+#include <zint.h>
+
 #include "DataMatrixDecoder.h"
+#include "Harness.h"
 #include "Result.h"
 #include "TestDecoder.h"
 
@@ -357,6 +360,60 @@ TEST(DataMatrixScan, RowOfLShapesStopsWhenTheBudgetIsSpent) {
     EXPECT_EQ(f.dec.GetStatus(), DM_STATUS_NOTHING);
     EXPECT_EQ(f.results.count, 0u);
     EXPECT_LE(reads, 3);
+}
+
+// A side broken into pieces grows piece by piece to the end of its edge beyond the end
+// it is extended from, and stops there.
+TEST(DataMatrixScan, ExtendSideFollowsABrokenEdgeToItsEnd) {
+    DmFixture f(400, 100);
+    f.Fill(20, 20, 381, 50, 0);  // a dark block: its lower edge runs from x 20 to 380 at y 50
+    for (int x = 70; x < 380; x += 50) f.Fill(x, 44, x + 4, 50, 255);  // notches break it
+    f.dec.edgeThreshold = 20;
+    for (bool beyondEnd : {true, false}) {
+        EDGEDESCR2D p = Side(130, 49.5, 160, 49.5, 1);  // on the piece 124 to 169; rising downward
+        f.dec.partnerSides.count = 0;
+        f.dec.ExtendSide(p, beyondEnd);
+        EXPECT_NEAR(p.start.x, beyondEnd ? 124 : 20, 3) << beyondEnd;
+        // The last piece, 374 to 380, is too short to trace.
+        EXPECT_NEAR(p.end.x, beyondEnd ? 369 : 169, 3) << beyondEnd;
+        EXPECT_NEAR(p.start.y, 49.5, 1);
+        EXPECT_NEAR(p.end.y, 49.5, 1);
+    }
+}
+
+// A symbol found but not read is reported and painted white once the scan has run out of
+// rows; a scan that ends on the time budget keeps the report and paints nothing.
+TEST(DataMatrixScan, LocatedOnlyEntriesArePaintedOnlyAfterTheLastRow) {
+    qvtest::RenderOptions o;
+    o.moduleSize = 5;
+    o.quietZone = 5;
+    o.option2 = 10;
+    const qvtest::Rendered r = qvtest::Render(BARCODE_DATAMATRIX, "located only", o);
+    ASSERT_TRUE(r.error.empty());
+    for (bool timeOut : {false, true}) {
+        DmFixture f(r.image.width, r.image.height);
+        f.pixels = r.image.pixels;
+        f.image.data = f.pixels.data();
+        // The data area overwritten: rows and columns 2 to 29 of the 32 x 32 symbol.
+        for (int y = 25 + 10; y < 25 + 150; ++y)
+            for (int x = 25 + 10; x < 25 + 150; ++x) f.at(x, y) = ((x / 5) * 7 + (y / 5) * 3) % 5 < 2 ? 0 : 255;
+        f.settings.typeMask |= TYPE_LOCATED_DATAMATRIX;
+        f.settings.timeLimitMs = 1000;
+        QV_CLOCKSEAM seam = [&] { return timeOut && f.results.count > 0 ? int64_t(2000000000) : int64_t(0); };
+        f.ctx.clock = &seam;
+        f.dec.Decode(&f.ctx);
+        ASSERT_EQ(f.results.count, 1u) << timeOut;
+        EXPECT_EQ(f.results[0].type, uint32_t(TYPE_LOCATED_DATAMATRIX));
+        EXPECT_EQ(f.results[0].quality, 0);
+        long dark = 0;
+        for (int y = 30; y < 170; ++y)
+            for (int x = 30; x < 170; ++x) dark += f.at(x, y) < 128;
+        if (timeOut) {
+            EXPECT_GT(dark, 1000);
+        } else {
+            EXPECT_EQ(dark, 0);
+        }
+    }
 }
 
 }  // namespace
