@@ -170,14 +170,15 @@ bool CDataMatrixDecoder::TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RP
         PerpendicularPixelNeg(&F.x, &F.y, P, Q, 10000);
     else
         PerpendicularPixelPos(&F.x, &F.y, P, Q, 10000);
-    const int dx = F.x - e.x, dy = F.y - e.y;
-    const bool xMajor = std::abs(dx) >= std::abs(dy);
-    const int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    // In doubles: an end point far outside the image leaves the int range.
+    const double dx = double(F.x) - e.x, dy = double(F.y) - e.y;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const double major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
     if (major == 0) return false;
     const int majorStep = major > 0 ? 1 : -1;
-    const double minorStep = double(minor) / std::abs(major);
-    const double f = std::fabs(std::cos(std::atan(double(minor) / major)));
-    const double vl = std::hypot(double(dx), double(dy));
+    const double minorStep = minor / std::fabs(major);
+    const double f = std::fabs(std::cos(std::atan(minor / major)));
+    const double vl = std::hypot(dx, dy);
     BD_RPOINT v;
     v.x = dx / vl;
     v.y = dy / vl;
