@@ -147,6 +147,29 @@ TEST(DataMatrixEncodation, BaseTwoFiftySixTwoByteLength) {
     EXPECT_EQ(dmtest::Message(t.d), std::string(data.begin(), data.end()) + "A");
 }
 
+TEST(DataMatrixEncodation, EdifactFlushWritesCompleteValuesOnly) {
+    // Eight and sixteen bits hold one and two values; the bits left over are not written.
+    struct Case {
+        Bytes bytes;
+        std::string message;
+        bool unlatch;
+    };
+    const Case cases[] = {
+        {Edifact({1}), "A", false},
+        {Edifact({1, 2}), "AB", false},
+        {Edifact({33, 60, 28, 1}), "!<\\A", false},
+        {Edifact({1, 31, 2}), "A", true},
+    };
+    for (const Case& c : cases) {
+        Decoder t;
+        CBitArray bits;
+        for (unsigned char b : c.bytes) bits.AppendBits(b, 8);
+        t.d.message.count = 0;
+        EXPECT_EQ(t.d.FlushEdifact(bits), c.unlatch) << c.message;
+        EXPECT_EQ(dmtest::Message(t.d), c.message);
+    }
+}
+
 TEST(DataMatrixEncodation, IdentifierTable) {
     struct Case {
         Bytes codewords;
