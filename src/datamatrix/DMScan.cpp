@@ -167,8 +167,8 @@ void CDataMatrixDecoder::ExtendPartnerSides(bdvector<EDGEDESCR2D>& partners, con
     }
 }
 
-// Probes beyond one end of the side for a further piece of it, farther each time nothing
-// is found; a piece that continues the side is joined to it and the probing starts again
+// Probes beyond one end of the side for a further stretch of it, farther each time nothing
+// is found; a stretch that continues the side is joined to it and the probing starts again
 // from the new end, as long as the side grows.
 void CDataMatrixDecoder::ExtendSide(EDGEDESCR2D& p, bool beyondEnd) {
     // Probe distances as fractions of the side's length, nearest first.
@@ -186,12 +186,12 @@ void CDataMatrixDecoder::ExtendSide(EDGEDESCR2D& p, bool beyondEnd) {
         if (!IsPixelInImage(&probe)) return;
         ProbeColumnEdges(&seeds, probe, 1);
         bool traced = false;
-        EDGEDESCR2D piece;
+        EDGEDESCR2D stretch;
         for (EDGEPOINT& seed : seeds) {
             if (seed.polarity != p.polarity || p.line.DistanceToPixel(seed.point) > 2) continue;
             seed.line = p.line;
-            const bool ok = p.length > 20 ? TraceEdgeAndFitBy(&piece, &seed, IsNearParallel, &p.line, kRefineTracedLine)
-                                          : TraceEdgeAndFitBy(&piece, &seed, nullptr, nullptr, kRefineTracedLine);
+            const bool ok = p.length > 20 ? TraceEdgeAndFitBy(&stretch, &seed, IsNearParallel, &p.line, kRefineTracedLine)
+                                          : TraceEdgeAndFitBy(&stretch, &seed, nullptr, nullptr, kRefineTracedLine);
             if (ok) {
                 traced = true;
                 break;
@@ -201,12 +201,12 @@ void CDataMatrixDecoder::ExtendSide(EDGEDESCR2D& p, bool beyondEnd) {
             ++depth;
             continue;
         }
-        if (!AreSidesCollinear(piece, p, 0, 0)) {
-            partnerSides.Add(piece);
+        if (!AreSidesCollinear(stretch, p, 0, 0)) {
+            partnerSides.Add(stretch);
             return;
         }
         const double before = p.length;
-        p = RefitSides(piece, p, false);
+        p = RefitSides(stretch, p, false);
         if (!(p.length > before)) return;
         depth = 0;
     }
