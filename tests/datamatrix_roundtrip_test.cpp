@@ -167,7 +167,7 @@ TEST(DataMatrixRoundTrip, TurnedWarpedBlurredAndNoisy) {
         const auto res = qvtest::DecodeImage(img, &params);
         ASSERT_EQ(res.size(), 1u) << what;
         EXPECT_EQ(res[0].bytes, Bytes(data)) << what;
-        ExpectCorners(res[0], expected, 1.5 * c.module, what);
+        ExpectCorners(res[0], expected, c.module, what);
     }
 }
 
