@@ -345,4 +345,29 @@ TEST(AztecGrid, PointsThatAreNeverLocatedKeepTheirPrediction) {
         }
 }
 
+// Symbols without a quiet zone whose outermost grid lines lie on the second-to-last
+// module (12 and 27 layers), at 2 pixels per module: every grid point is located, also
+// those whose centring profiles end on the last pixel row or column, and the symbol reads.
+TEST(AztecGrid, PointsBesideTheImageEdgeAreLocated) {
+    for (int size : {16, 31})
+        for (int angle : {0, 90, 180, 270}) {
+            qvtest::RenderOptions o;
+            o.moduleSize = 2;
+            o.quietZone = 0;
+            o.option2 = size;
+            const qvtest::Rendered r = qvtest::Render(BARCODE_AZTEC, "EDGE", o);
+            ASSERT_TRUE(r.error.empty());
+            const qvtest::Image img = qvtest::Rotate(r.image, angle);
+            Aztec a;
+            a.SetImage(img);
+            const std::string what = "size " + std::to_string(size) + " at " + std::to_string(angle);
+            ASSERT_TRUE(a.DetectAtRow(img.height / 2)) << what;
+            bdvector<unsigned char> data;
+            EXPECT_TRUE(a.DecodeData(data)) << what;
+            for (int row = 0; row < a.gridLines; ++row)
+                for (int column = 0; column < a.gridLines; ++column)
+                    EXPECT_EQ(a.GridPoint(row, column).found, 1) << what << ", point " << row << ", " << column;
+        }
+}
+
 }  // namespace

@@ -470,12 +470,20 @@ bool CAztecCodeDecoder::CentreOnModule(BD_RPOINT& out, BD_RPOINT p1, BD_RPOINT p
     bdvector<EDGEDESCR1> transitions;
     transitions.Reserve(20);
     FindTransitions(&transitions, byteBuffer->data, 0, int(byteBuffer->count) - 1, grey, 0);
-    // Distances count from the pixel the profile starts on.
+    // Distances count from where the profile starts: its first pixel, which the half-pixel
+    // walk takes one pixel in from the last column or row.
     BD_RPOINT start, end;
     start.x = a.x;
     start.y = a.y;
     end.x = b.x;
     end.y = b.y;
+    if (half) {
+        const int lastX = int(image->width) - 1, lastY = int(image->height) - 1;
+        if (a.x == lastX) start.x = lastX - 1;
+        if (a.y == lastY) start.y = lastY - 1;
+        if (b.x == lastX) end.x = lastX - 1;
+        if (b.y == lastY) end.y = lastY - 1;
+    }
     const double angle = DirectionAngle(start, end);
     double distance = 0;
     if (!FindModuleCentre(distance, transitions, expected, angle, half ? 1 : 0)) return false;
