@@ -58,30 +58,29 @@ void CAztecCodeDecoder::ScanImage() {
 
 void CAztecCodeDecoder::ReportSymbol() {
     DECODERESULT result;
-    BD_POINT quad[4];
+    const bool decoded = DecodeData(result.data);
+    // Above 4 layers the decoding has measured the corners on the reference grid.
     GetCornerPoints(result.points);
-    for (int i = 0; i < 4; ++i) {
-        quad[i].x = result.points[i].x;
-        quad[i].y = result.points[i].y;
-    }
-    if (DecodeData(result.data)) {
+    if (decoded) {
         result.type = TYPE_AZTEC;
-        // Above 4 layers the corners are measured on the reference grid while decoding.
-        GetCornerPoints(result.points);
-        for (int i = 0; i < 4; ++i) {
-            quad[i].x = result.points[i].x;
-            quad[i].y = result.points[i].y;
-        }
         result.quality = decodeQuality;
         BuildText(result.text, result.data);
         results->Add(result);
-        if (settings->maxAztecResults > 1) EraseQuad(quad);
+        if (settings->maxAztecResults > 1) {
+            BD_POINT quad[4];
+            for (int i = 0; i < 4; ++i) {
+                quad[i].x = result.points[i].x;
+                quad[i].y = result.points[i].y;
+            }
+            EraseQuad(quad);
+        }
         return;
     }
     if (!(settings->typeMask & TYPE_LOCATED_AZTEC)) return;
+    // Not painted here: the reports that survive the scan are painted together.
     DECODERESULT located;
     located.type = TYPE_LOCATED_AZTEC;
-    GetCornerPoints(located.points);
+    for (int i = 0; i < 4; ++i) located.points[i] = result.points[i];
     results->Add(located);
 }
 
