@@ -110,7 +110,8 @@ TEST_F(AztecCharacters, IdentifierTable) {
     }
 }
 
-// ECI, GS1, the prefix setting and structured append through libzint symbols.
+// ECI, GS1, the prefix setting and structured append through libzint symbols of every
+// version they fit.
 TEST_F(AztecCharacters, IdentifiersOfRenderedSymbols) {
     const struct {
         const char* name;
@@ -127,7 +128,8 @@ TEST_F(AztecCharacters, IdentifiersOfRenderedSymbols) {
         {"structured append header kept", "PART", DATA_MODE, 0, 0, 2, 3, "BCPART", "BCPART"},
     };
     for (const auto& k : kSymbols) {
-        for (int version : {3, 8}) {
+        int rendered = 0;
+        for (int version = 1; version <= 36; ++version) {
             SCOPED_TRACE(std::string(k.name) + " " + std::to_string(version));
             aztest::RenderOptions o;
             o.version = version;
@@ -136,13 +138,15 @@ TEST_F(AztecCharacters, IdentifiersOfRenderedSymbols) {
             o.structIndex = k.structIndex;
             o.structCount = k.structCount;
             const aztest::Matrix m = aztest::Render(k.input, o);
-            ASSERT_GT(m.size, 0);
+            if (m.size == 0) continue;  // too small for the message
+            ++rendered;
             c.settings.aztecAimPrefix = static_cast<unsigned char>(k.aim);
             std::string data, text;
             ASSERT_TRUE(aztest::DecodeSymbol(d, m, data, text));
             EXPECT_EQ(data, k.data);
             EXPECT_EQ(text, k.text);
         }
+        EXPECT_GE(rendered, 33) << k.name;
     }
 }
 
