@@ -70,7 +70,7 @@ const SeedSpec kSeeds[] = {
     {"datamatrix", BARCODE_DATAMATRIX, 0, "Fuzz DM", 0, 3, false, 0},
     {"pdf417", BARCODE_PDF417, 0, "Fuzz PDF417", 0, 2, false, 0},
     {"micropdf417", BARCODE_MICROPDF417, 0, "Fuzz", 0, 2, false, 0},
-    {"aztec", BARCODE_AZTEC, 0, "Fuzz Aztec", 0, 3, false, 0},
+    {"aztec", BARCODE_AZTEC, TYPE_AZTEC, "Fuzz Aztec", 0, 3, false, 0},
 };
 
 // The symbol at one pixel per module (1D: one row of it), with a narrow quiet zone.

@@ -30,6 +30,13 @@ struct AZTECCODE_ALIGN_POINT {
     double moduleSize2 = 0;
 };
 
+// One run of alternating modules measured along a grid line from a located point.
+struct AZTECCODE_GRID_RUN {
+    double score = 0;              // mean deviation of the element widths; lower is better
+    double length = 0;             // 16 modules from the start point to the next crossing
+    double widths[2] = {0, 0};     // the last width of each colour, in pixels
+};
+
 // The character modes of the decoder's state machine; AZTEC_MODE_END stops it.
 enum : int {
     AZTEC_MODE_UPPER = 0,
@@ -54,6 +61,58 @@ public:
 
     int Decode(DECODECONTEXT* context) override;
     int GetStatus() override { return 0; }
+
+    // --- AztecCodeDecoder.cpp: the row scan and its results.
+    void DecodeAll();
+    void ScanImage();
+    int GetRowStep() const;
+    // True when the Aztec maximum or the overall one is reached.
+    bool AztecLimitReached() const;
+    // Decodes the symbol detected on the row and appends its result, or its located-only
+    // report when those are asked for.
+    void ReportSymbol();
+    // Result corners: upper left, upper right, lower left, lower right.
+    void GetCornerPoints(DW_POINT points[4]) const;
+
+    // --- AztecBullseye.cpp: bullseye, column check, core outline, thresholds.
+    // The whole detection on one row: bullseye, orientation, mode message, symbol frame.
+    bool DetectAtRow(int row);
+    bool FindBullseye(int row);
+    bool VerifyBullseye(const bdvector<EDGEDESCR1>& list, uint32_t start, BD_POINT& point, double module);
+    bool IsFullRingPattern(const bdvector<EDGEDESCR1>& list, uint32_t start) const;
+    bool IsFullCentrePattern(const bdvector<EDGEDESCR1>& list, uint32_t start) const;
+    bool IsCompactRingPattern(const bdvector<EDGEDESCR1>& list, uint32_t start) const;
+    bool IsCompactCentrePattern(const bdvector<EDGEDESCR1>& list, uint32_t start) const;
+    // The next start from p on whose centre pattern holds.
+    bool FindCompactCentrePattern(const bdvector<EDGEDESCR1>& list, uint32_t& p) const;
+    bool FindFullCentrePattern(const bdvector<EDGEDESCR1>& list, uint32_t& p) const;
+    // The centre pattern along the point's column; moves the point to its centre row.
+    bool CheckCompactColumn(BD_POINT& point, double module);
+    bool CheckFullColumn(BD_POINT& point, double module);
+    bool CheckColumn(BD_POINT& point, double module, bool isCompact);
+    bool TraceCoreOutline(bdvector<BD_RPOINT>& corners, BD_POINT point, double module);
+    // The first ray transition from which n gaps of about one module follow, leaving the
+    // centre's colour.
+    bool FindRayEdge(uint32_t& start, const bdvector<EDGEDESCR1>& ray, double module, uint32_t n) const;
+    bool FindCompactRayEdge(uint32_t& start, const bdvector<EDGEDESCR1>& ray, double module) const;
+    bool FindFullRayEdge(uint32_t& start, const bdvector<EDGEDESCR1>& ray, double module) const;
+    // The grey range of a row stretch into rowRange and midLevel; on a two-level image the
+    // fixed thresholds instead, and false.
+    bool MeasureRowRange(int row, int first, int last);
+    void ComputeRowThresholds(int row, int first, int last);
+    void ComputeSegmentThresholds(int row, int first, int last);
+
+    // --- AztecMode.cpp: orientation, the mode message, the symbol frame.
+    // Brings the core corners to one sense, reads the twelve orientation marks and
+    // renumbers the corners from the upper left; false without a rotation that matches 9.
+    bool CheckOrientation();
+    // modeTransform from the renumbered core corners.
+    void SetModeTransform();
+    void AppendModeBit(CBitArray& modeBits, double x, double y) const;
+    bool ReadCompactModeMessage();
+    bool ReadFullModeMessage();
+    void ComputeSymbolCorners(bool isCompact);
+    void ComputeModuleSize();
 
     // --- AztecMode.cpp: the decoding half of the mode message.
     // Corrects the 7 (compact) or 10 (full-range) 4-bit words of a mode message read
@@ -88,6 +147,34 @@ public:
 
     // --- AztecGrid.cpp: the reference grid into gridPoints.
     void FindReferenceGrid();
+    void FindCentralGridPoints();
+    void CompleteGridRing(int ring);
+    void ExtendGridRing(int ring);
+    void InterpolateGridPoint(int row, int column);
+    // Two located points of the grid row (alongRow) or column through (row, column),
+    // nearest first, on opposite sides when one distance offers both.
+    bool FindGridPair(BD_RPOINT pair[2], int row, int column, bool alongRow) const;
+    void LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT from, int grey, int contrast, BD_RPOINT predicted,
+                         double module);
+    // Transitions between alternating extrema with the decoder's adapting thresholds.
+    void FindGridTransitions(bdvector<EDGEDESCR1>& out, const bdvector<unsigned char>& profile);
+    bool MeasureGridLineRun(AZTECCODE_GRID_RUN& run, const bdvector<EDGEDESCR1>& transitions, bool half,
+                            double module, double angle) const;
+    bool CentreGridPoint(AZTECCODE_ALIGN_POINT& point, int grey, double slope, double w1, double w2);
+    bool CentreOnModule(BD_RPOINT& out, BD_RPOINT p1, BD_RPOINT p2, int grey, double module);
+    // The centre distance of the first element of the expected width whose closing
+    // transition leaves the module colour; firstSample is the profile position of the
+    // first sample (1 on the half-pixel grid, which leaves out the start point).
+    bool FindModuleCentre(double& distance, const bdvector<EDGEDESCR1>& transitions, double expected, double angle,
+                          int firstSample) const;
+    // The image point of core-square coordinates (x, y).
+    BD_RPOINT CorePoint(double x, double y) const;
+    AZTECCODE_ALIGN_POINT& GridPoint(int row, int column) {
+        return gridPoints[static_cast<uint32_t>(row * gridLines + column)];
+    }
+    const AZTECCODE_ALIGN_POINT& GridPoint(int row, int column) const {
+        return gridPoints[static_cast<uint32_t>(row * gridLines + column)];
+    }
 
     // --- AztecData.cpp: codewords, correction, stuffed bits, characters, text.
     bool DecodeData(bdvector<unsigned char>& data);

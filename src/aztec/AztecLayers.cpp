@@ -1,7 +1,8 @@
-// Aztec layer reading: the layers of a symbol, the matrix geometry of full-range symbols
-// with a reference grid, the walk of the layers through the module matrix and the marks
-// of the modules that carry no data.
+// Aztec layer reading: the layers of a symbol sampled through the core transform, the
+// matrix geometry of full-range symbols with a reference grid, the module matrix sampled
+// cell by cell, its walk of the layers and the marks of the modules that carry no data.
 #include "AztecCodeDecoder.h"
+#include "ProjectiveTransform.h"
 
 namespace {
 
@@ -33,6 +34,112 @@ bool CAztecCodeDecoder::ReadFullLayers(CBitArray& layerBits) {
     FindReferenceGrid();
     SampleModuleMatrix();
     return ReadMatrixLayers(layerBits);
+}
+
+void CAztecCodeDecoder::ReadLayerByTransform(CBitArray& layerBits, double x0, double y0, int side,
+                                             const CPerspectiveTransform& transform, bool skipCentre) {
+    const int half = side / 2;
+    const double a = side;
+    const unsigned char threshold = (unsigned char)(midLevel & 0xFF);
+    auto append = [&](double x, double y) {
+        transform.TransformPoint(&x, &y);
+        const bool on = SampleModule(threshold, darkPolarity != 0, x, y, moduleEstimate);
+        layerBits.AppendBits(on ? 1 : 0, 1);
+    };
+    // Clockwise arms, each position inner module first, then outer.
+    for (int t = 0; t <= side + 1; ++t) {
+        if (skipCentre && t == half) continue;
+        append(x0 + 0.5 + t, y0 - 0.5);
+        append(x0 + 0.5 + t, y0 - 1.5);
+    }
+    for (int t = 0; t <= side + 1; ++t) {
+        if (skipCentre && t == half) continue;
+        append(x0 + a + 0.5, y0 + 0.5 + t);
+        append(x0 + a + 1.5, y0 + 0.5 + t);
+    }
+    for (int t = 0; t <= side + 1; ++t) {
+        if (skipCentre && t == half) continue;
+        append(x0 + a - 0.5 - t, y0 + a + 0.5);
+        append(x0 + a - 0.5 - t, y0 + a + 1.5);
+    }
+    for (int t = 0; t <= side + 1; ++t) {
+        if (skipCentre && t == half) continue;
+        append(x0 - 0.5, y0 + a - 0.5 - t);
+        append(x0 - 1.5, y0 + a - 0.5 - t);
+    }
+}
+
+void CAztecCodeDecoder::SampleModuleMatrix() {
+    const uint32_t size = uint32_t(matrixSize) * matrixSize;
+    moduleMatrix->Reserve(size);
+    moduleMatrix->count = size;
+    for (uint32_t i = 0; i < size; ++i) moduleMatrix->data[i] = AZTEC_MODULE_LIGHT;
+    MarkNonDataModules();
+    const int g = gridLines;
+    if (g < 2 || gridPoints.count < uint32_t(g * g)) return;
+    static const BD_RPOINT kCellSquare[4] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+    for (int r = 0; r + 1 < g; ++r)
+        for (int c = 0; c + 1 < g; ++c) {
+            const AZTECCODE_ALIGN_POINT* p[4] = {&GridPoint(r, c), &GridPoint(r, c + 1), &GridPoint(r + 1, c + 1),
+                                                 &GridPoint(r + 1, c)};
+            BD_RPOINT quad[4];
+            for (int k = 0; k < 4; ++k) {
+                quad[k].x = p[k]->x;
+                quad[k].y = p[k]->y;
+            }
+            CPerspectiveTransform cellMap;
+            cellMap.QuadToQuad(kCellSquare, quad);
+            SampleGridCell(r, c, cellMap);
+        }
+}
+
+void CAztecCodeDecoder::SampleGridCell(int r, int c, const CPerspectiveTransform& cellMap) {
+    const int s = matrixSize, g = gridLines;
+    const int margin = s / 2 - 16 * ((g - 1) / 2);
+    const int row0 = margin + 16 * r, col0 = margin + 16 * c;
+    const AZTECCODE_ALIGN_POINT& topLeft = GridPoint(r, c);
+    const AZTECCODE_ALIGN_POINT& bottomRight = GridPoint(r + 1, c + 1);
+    const unsigned char threshold = (unsigned char)((bottomRight.greyThreshold + topLeft.greyThreshold) / 2);
+    const double u = (topLeft.moduleSize1 + topLeft.moduleSize2) / 2;
+    // Samples cell module (x, y) into the matrix unless it is out of the matrix or marked.
+    auto sample = [&](int x, int y) {
+        const int row = row0 + y, column = col0 + x;
+        if (row < 0 || column < 0 || row >= s || column >= s) return;
+        unsigned char& entry = moduleMatrix->data[uint32_t(row) * uint32_t(s) + uint32_t(column)];
+        if (entry == AZTEC_MODULE_NODATA) return;
+        double px = x, py = y;
+        cellMap.TransformPoint(&px, &py);
+        entry = SampleModule(threshold, darkPolarity != 0, px, py, u) ? AZTEC_MODULE_DARK : AZTEC_MODULE_LIGHT;
+    };
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) sample(x, y);
+    const bool left = c == 0, right = c == g - 2, top = r == 0, bottom = r == g - 2;
+    // The margin beyond the outermost grid lines belongs to the border cells.
+    for (int y = 1; y <= 15; ++y)
+        for (int d = 1; d <= margin; ++d) {
+            if (left) sample(-d, y);
+            if (right) sample(16 + d, y);
+        }
+    for (int x = 1; x <= 15; ++x)
+        for (int d = 1; d <= margin; ++d) {
+            if (top) sample(x, -d);
+            if (bottom) sample(x, 16 + d);
+        }
+    // Corner cells: the corner block and the symbol corner.
+    if ((left || right) && (top || bottom)) {
+        for (int dy = 1; dy <= margin; ++dy)
+            for (int dx = 1; dx <= margin; ++dx) sample(left ? -dx : 16 + dx, top ? -dy : 16 + dy);
+    }
+    const double nearEdge = -margin - 0.5, farEdge = margin + 16.5;
+    auto corner = [&](int index, double x, double y) {
+        cellMap.TransformPoint(&x, &y);
+        symbolCorners[index].x = x;
+        symbolCorners[index].y = y;
+    };
+    if (top && left) corner(0, nearEdge, nearEdge);
+    if (top && right) corner(1, farEdge, nearEdge);
+    if (bottom && right) corner(2, farEdge, farEdge);
+    if (bottom && left) corner(3, nearEdge, farEdge);
 }
 
 void CAztecCodeDecoder::SetMatrixGeometry() {
