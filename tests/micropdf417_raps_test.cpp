@@ -12,23 +12,7 @@ namespace {
 
 using microtest::Rig;
 
-// The six widths (modules) of a RAP pattern from its t-values: the one split of 10 modules.
-std::vector<int> RapWidths(uint32_t key) {
-    int t[5];
-    for (int i = 0; i < 5; ++i) t[i] = int((key >> (4 * (4 - i))) & 15);
-    for (int w0 = 1; w0 <= 5; ++w0) {
-        std::vector<int> w = {w0};
-        for (int i = 0; i < 5; ++i) w.push_back(t[i] - w.back());
-        int sum = 0;
-        bool ok = true;
-        for (int x : w) {
-            ok = ok && x >= 1;
-            sum += x;
-        }
-        if (ok && sum == 10) return w;
-    }
-    return {};
-}
+using microtest::RapWidths;
 
 bdvector<STRIPDESCR> StripsOf(const std::vector<double>& widths) {
     bdvector<STRIPDESCR> list;
