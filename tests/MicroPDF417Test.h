@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Harness.h"
 #include "MicroPDF417Decoder.h"
 #include "PDF417Stream.h"
 #include "TestDecoder.h"
@@ -229,6 +230,21 @@ inline MicroSymbol DrawMicro(int columns, int rows, int leftTop, int centreTop, 
     }
     ReadMicroRows(s);
     return s;
+}
+
+// A grey image of a symbol's module rows: module x module pixels per module, rows of
+// rowHeight modules, a quiet zone of quiet modules, black on white.
+inline qvtest::Image DrawnImage(const MicroSymbol& s, int module, int quiet = 6, int rowHeight = 2) {
+    const int wide = s.modules.empty() ? 0 : int(s.modules[0].size());
+    qvtest::Image image((wide + 2 * quiet) * module, (s.rows * rowHeight + 2 * quiet) * module);
+    for (int r = 0; r < s.rows; ++r)
+        for (int m = 0; m < wide; ++m) {
+            if (!s.modules[size_t(r)][size_t(m)]) continue;
+            for (int y = 0; y < rowHeight * module; ++y)
+                for (int x = 0; x < module; ++x)
+                    image.at((quiet + m) * module + x, (quiet + r * rowHeight) * module + y) = 0;
+        }
+    return image;
 }
 
 inline CODEWORDDESCR Entry(int codeword, int cluster) {

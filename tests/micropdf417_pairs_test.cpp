@@ -213,47 +213,68 @@ TEST(MicroPdf417Pairs, PairingStopsWhenTheBudgetIsSpent) {
     }
 }
 
-// Every row of rendered symbols, scanned as the PDF417 pass does: the RAPs pair into rows
-// of the symbol's column count, left RAP first.
+// Scans the image rows 10 pixels apart as the PDF417 pass does, collects the RAPs of each
+// line and pairs them.
+void CollectAndPair(Rig& rig, const qvtest::Image& image) {
+    rig.SetImage(image.pixels, image.width, image.height);
+    CPDF417Decoder& d = rig.decoder;
+    d.scanAngle = 0;
+    rig.micro->Reset();
+    for (int y = 5; y < image.height; y += 10) {
+        d.SampleScanLine(image.height / 2 - y, 1);
+        SEGMENTPARAMS stats;
+        d.ProfileStats(&stats, *d.scanBuffer, 0, d.scanBuffer->count - 1);
+        d.FindEdgesProfile(&d.edges, *d.scanBuffer, 0, int(d.scanBuffer->count) - 1, &stats, 0, 30);
+        if (!d.BuildStrips(&d.strips, 0, d.edges.count - 1, &d.edges)) continue;
+        rig.micro->CollectRaps(&stats, 30);
+    }
+    rig.micro->FindSymbols();
+}
+
+// The rows of the symbol that some pair bounds: its left and right RAP numbers, the column
+// count, left RAP first.
+int RowsPaired(const Rig& rig, const microtest::MicroSymbol& s) {
+    int rows = 0;
+    for (int row = 0; row < s.rows; ++row) {
+        bool paired = false;
+        for (const RAP_COMP_PAIR& p : rig.micro->pairs) {
+            const RAP_DESCR& a = rig.micro->raps[p.first];
+            const RAP_DESCR& b = rig.micro->raps[p.second];
+            paired = paired || (a.rapNumber == s.left[size_t(row)] && b.rapNumber == s.right[size_t(row)] &&
+                                p.columnCount == s.columns && a.edgeX < b.edgeX);
+        }
+        rows += paired;
+    }
+    return rows;
+}
+
+// Rendered symbols with the symbology's rows of two modules: at least two rows of each
+// (what a symbol needs) pair with the right column count.
 TEST(MicroPdf417Pairs, RenderedSymbolsPairIntoTheirRows) {
     for (int columns = 1; columns <= 4; ++columns) {
-        const int module = 2;
         qvtest::RenderOptions o;
-        o.moduleSize = module;
+        o.moduleSize = 2;
         o.quietZone = 6;
-        o.rowHeight = 0;  // the symbology's rows of two modules
         o.option2 = columns;
         const std::string data = "Pairs of " + std::to_string(columns);
-        qvtest::Rendered r = qvtest::Render(BARCODE_MICROPDF417, data, o);
-        microtest::MicroSymbol s = microtest::ZintMicro(data, columns);
+        const qvtest::Rendered r = qvtest::Render(BARCODE_MICROPDF417, data, o);
+        const microtest::MicroSymbol s = microtest::ZintMicro(data, columns);
         ASSERT_TRUE(r.error.empty() && s.error.empty());
         Rig rig;
-        rig.SetImage(r.image.pixels, r.image.width, r.image.height);
-        CPDF417Decoder& d = rig.decoder;
-        d.scanAngle = 0;
-        rig.micro->Reset();
-        for (int y = 5; y < r.image.height; y += 10) {  // the pass scans rows 10 pixels apart
-            d.SampleScanLine(r.image.height / 2 - y, 1);
-            SEGMENTPARAMS stats;
-            d.ProfileStats(&stats, *d.scanBuffer, 0, d.scanBuffer->count - 1);
-            d.FindEdgesProfile(&d.edges, *d.scanBuffer, 0, int(d.scanBuffer->count) - 1, &stats, 0, 30);
-            if (!d.BuildStrips(&d.strips, 0, d.edges.count - 1, &d.edges)) continue;
-            rig.micro->CollectRaps(&stats, 30);
-        }
-        rig.micro->FindSymbols();
-        int rowsPaired = 0;
-        for (int row = 0; row < s.rows; ++row) {
-            bool paired = false;
-            for (const RAP_COMP_PAIR& p : rig.micro->pairs) {
-                const RAP_DESCR& a = rig.micro->raps[p.first];
-                const RAP_DESCR& b = rig.micro->raps[p.second];
-                paired = paired || (a.rapNumber == s.left[size_t(row)] && b.rapNumber == s.right[size_t(row)] &&
-                                    p.columnCount == columns && a.edgeX < b.edgeX);
-            }
-            rowsPaired += paired;
-        }
-        EXPECT_GE(rowsPaired, 2) << columns << " columns";  // two rows make a symbol
+        CollectAndPair(rig, r.image);
+        EXPECT_GE(RowsPaired(rig, s), 2) << columns << " columns";
     }
+}
+
+// A symbol drawn by the test from codewords (3 x 10, first codeword 903) pairs the same
+// way and reaches the symbol stage.
+TEST(MicroPdf417Pairs, DrawnSymbolPairsIntoItsRows) {
+    const microtest::MicroSymbol s = microtest::DrawMicro(3, 10, 15, 15, 15, 16, {903, 453, 179});
+    ASSERT_TRUE(s.error.empty()) << s.error;
+    Rig rig;
+    CollectAndPair(rig, microtest::DrawnImage(s, 3));
+    EXPECT_GE(RowsPaired(rig, s), 2);
+    EXPECT_NE(rig.micro->currentPair, nullptr);  // two pairs formed a symbol
 }
 
 }  // namespace
