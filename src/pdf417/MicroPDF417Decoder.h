@@ -155,6 +155,8 @@ public:
     static int RowFromLeftRap(int number, const unsigned char* variant);
     static int RowFromRightRap(int number, const unsigned char* variant);
     void PlaceCodewords(bdvector<int>* list, const bdvector<CODEWORDLINEDESCR>& lines, const SYMBOLDESCR& d);
+    // The codeword of a cell from its candidates; 0xFFFF when none, or on a tie.
+    static int SettleCell(const bdvector<CELLVOTE>& votes);
     static int EcCount(int rows, int columns);
     void SetEcCount(SYMBOLDESCR* d) const;
 

@@ -322,28 +322,28 @@ void CPDF417DecoderMicro::PlaceCodewords(bdvector<int>* list, const bdvector<COD
         }
     }
 
-    // Each cell: one candidate gives its codeword; several give the codeword that has
-    // more candidates than any other, and a tie at the top leaves the cell unread.
-    for (uint32_t i = 0; i < cells; ++i) {
-        const bdvector<CELLVOTE>& c = cellVotes[i];
-        if (c.count == 0) continue;
-        int best = -1;
-        uint32_t bestCount = 0;
-        bool tie = false;
-        for (uint32_t a = 0; a < c.count; ++a) {
-            uint32_t same = 0;
-            for (uint32_t b = 0; b < c.count; ++b)
-                if (c[b].codeword == c[a].codeword) ++same;
-            if (same > bestCount) {
-                bestCount = same;
-                best = c[a].codeword;
-                tie = false;
-            } else if (same == bestCount && c[a].codeword != best) {
-                tie = true;
-            }
+    for (uint32_t i = 0; i < cells; ++i) (*list)[i] = SettleCell(cellVotes[i]);
+}
+
+// One candidate gives its codeword; several give the codeword that has more candidates
+// than any other, and a tie at the top leaves the cell unread (an erasure).
+int CPDF417DecoderMicro::SettleCell(const bdvector<CELLVOTE>& votes) {
+    int best = PDF417_ERASURE;
+    uint32_t bestCount = 0;
+    bool tie = false;
+    for (uint32_t a = 0; a < votes.count; ++a) {
+        uint32_t same = 0;
+        for (uint32_t b = 0; b < votes.count; ++b)
+            if (votes[b].codeword == votes[a].codeword) ++same;
+        if (same > bestCount) {
+            bestCount = same;
+            best = votes[a].codeword;
+            tie = false;
+        } else if (same == bestCount && votes[a].codeword != best) {
+            tie = true;
         }
-        if (!tie) (*list)[i] = best;
     }
+    return tie ? int(PDF417_ERASURE) : best;
 }
 
 int CPDF417DecoderMicro::EcCount(int rows, int columns) {
