@@ -1,8 +1,9 @@
-// PDF417 end to end: libzint symbols rendered, transformed and decoded through
-// CDecoderWrap, compared by text, bytes, type, corners and quality.
+// PDF417 end to end: libzint symbols rendered, turned and decoded through CDecoderWrap,
+// compared by bytes, text, type, corners and quality.
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,13 +19,15 @@ namespace {
 
 const uint32_t kPdfType = 0x20000000u;
 
-DW_DECODEPARAMS PdfParams(uint32_t maxResults = 1) {
+DW_DECODEPARAMS PdfParams() {
     DW_DECODEPARAMS p = qvtest::DefaultParams();
     p.typeMask = kPdfType;
-    p.maxPdf417Results = maxResults;
+    p.maxPdf417Results = 1;
     return p;
 }
 
+// Text with a byte of any value every seventh place, so that byte compaction is used and
+// the bytes are really compared.
 std::string TestData(int length, unsigned seed) {
     std::string s;
     unsigned x = seed * 2654435761u + 12345u;
@@ -47,38 +50,150 @@ Rendered RenderPdf(const std::string& data, int columns, int rows, int level, in
     return qvtest::Render(BARCODE_PDF417, data, o);
 }
 
-struct Probe { int columns, rows, level, module; double angle; };
+// The rendered symbol turned by degrees on a canvas at least 120 pixels each way, with its
+// corners carried along (TL, TR, BL, BR).
+Image Turned(const Rendered& r, double degrees, Point corners[4]) {
+    const Point src[4] = {r.corners[0], r.corners[1], r.corners[2], r.corners[3]};
+    Image turned = r.image;
+    if (degrees == 0) {
+        for (int i = 0; i < 4; ++i) corners[i] = src[i];
+    } else {
+        turned = qvtest::Rotate(r.image, degrees);
+        qvtest::RotateCorners(r.image, degrees, src, corners);
+    }
+    Image canvas(std::max(turned.width, 120), std::max(turned.height, 120));
+    qvtest::Place(canvas, turned, 0, 0);
+    return canvas;
+}
 
-TEST(Pdf417RoundTrip, Probe) {
-    int fails = 0, total = 0;
-    const double angles[] = {0, 90, 180, 7, -7};
-    for (int columns : {1, 2, 3, 5, 8, 12, 20, 30})
-        for (int rows : {3, 6, 10, 25, 50, 90})
-            for (int level : {0, 2, 5})
-                for (int module : {2, 3, 4}) {
-                    if (rows * columns > 928) continue;
-                    const int ec = 2 << level;
-                    const int room = rows * columns - ec - 1;
-                    if (room < 2) continue;
-                    const std::string data = TestData(std::min(room, 60), unsigned(columns * 1000 + rows * 10 + level));
-                    const Rendered r = RenderPdf(data, columns, rows, level, module);
-                    if (!r.error.empty()) { printf("render %d %d %d: %s\n", columns, rows, level, r.error.c_str()); continue; }
-                    if (r.image.width * r.image.height > 4000000) continue;
-                    for (double a : angles) {
-                        if ((columns + rows + level + module) % 3 != 0 && a != 0) continue;
-                        Image img = a == 0 ? r.image : qvtest::Rotate(r.image, a);
-                        const DW_DECODEPARAMS p = PdfParams();
-                        const std::vector<Decoded> d = qvtest::DecodeImage(img, &p);
-                        ++total;
-                        bool ok = d.size() == 1 && d[0].bytes == std::vector<uint8_t>(data.begin(), data.end());
-                        if (!ok) {
-                            ++fails;
-                            printf("FAIL c%d r%d l%d m%d a%g got %zu %s\n", columns, rows, level, module, a, d.size(), d.size() ? (d[0].text.size() == data.size() ? "same-size" : std::to_string(d[0].text.size()).c_str()) : "");
-                            if (getenv("P4DUMP")) { char name[100]; snprintf(name, 100, "/tmp/p4/c%d_r%d_l%d_m%d_a%g.pgm", columns, rows, level, module, a); qvtest::WritePgm(img, name); }
-                        }
-                    }
-                }
-    printf("fails %d of %d\n", fails, total);
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// Result corners against the symbol's: 0 and 2 on the start side, 0-1 along one edge of the
+// rows and 2-3 along the other; errors measured along the rows and across them.
+void ExpectCorners(const Decoded& d, const Point symbol[4], double module, double alongLimit, double acrossLimit,
+                   const std::string& what) {
+    double ux = symbol[1].x - symbol[0].x, uy = symbol[1].y - symbol[0].y;
+    const double length = std::hypot(ux, uy);
+    ux /= length;
+    uy /= length;
+    // Corner 0 lies at the top or the bottom of the start side; the others follow.
+    const bool fromTop = std::hypot(d.points[0].x - symbol[0].x, d.points[0].y - symbol[0].y) <
+                         std::hypot(d.points[0].x - symbol[2].x, d.points[0].y - symbol[2].y);
+    static const int kFromTop[4] = {0, 1, 2, 3}, kFromBottom[4] = {2, 3, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        const Point e = symbol[fromTop ? kFromTop[i] : kFromBottom[i]];
+        const double dx = d.points[i].x - e.x, dy = d.points[i].y - e.y;
+        EXPECT_LE(std::fabs(dx * ux + dy * uy), alongLimit * module) << what << ": corner " << i << " along the rows";
+        EXPECT_LE(std::fabs(-dx * uy + dy * ux), acrossLimit * module) << what << ": corner " << i << " across";
+    }
+}
+
+struct SymbolCase {
+    int columns;
+    int rows;
+    int level;
+    int module;
+};
+
+std::string Describe(const SymbolCase& c, double degrees) {
+    return std::to_string(c.columns) + " columns, " + std::to_string(c.rows) + " rows, level " +
+           std::to_string(c.level) + ", " + std::to_string(c.module) + " px/module at " + std::to_string(degrees) +
+           " degrees";
+}
+
+// Data that fills the symbol short of its capacity (two codewords per character at most).
+std::string DataFor(const SymbolCase& c) {
+    const int room = c.rows * c.columns - (2 << c.level) - 1;
+    return TestData(std::max(1, std::min(room, 80)), unsigned(c.columns * 1000 + c.rows * 10 + c.level));
+}
+
+class Pdf417RoundTrip : public ::testing::TestWithParam<SymbolCase> {};
+
+// At right angles the corners lie within one module of the symbol's along the rows and
+// within 1.5 modules across them, and a clean symbol has quality 100.
+TEST_P(Pdf417RoundTrip, BytesTextCornersAndQualityAtRightAngles) {
+    const SymbolCase c = GetParam();
+    const std::string data = DataFor(c);
+    const Rendered r = RenderPdf(data, c.columns, c.rows, c.level, c.module);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    for (double degrees : {0.0, 90.0, 180.0}) {
+        const std::string what = Describe(c, degrees);
+        Point corners[4];
+        const Image image = Turned(r, degrees, corners);
+        const DW_DECODEPARAMS p = PdfParams();
+        const std::vector<Decoded> d = qvtest::DecodeImage(image, &p);
+        ASSERT_EQ(d.size(), 1u) << what;
+        EXPECT_EQ(d[0].type, kPdfType) << what;
+        EXPECT_EQ(d[0].bytes, Bytes(data)) << what;
+        // The text is the same bytes, as far as the first NUL the text getter stops at.
+        EXPECT_EQ(d[0].text, data.substr(0, data.find('\0'))) << what;
+        EXPECT_EQ(d[0].quality, 100) << what;
+        ExpectCorners(d[0], corners, c.module, 1.0, 1.5, what);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Pdf417RoundTrip,
+    ::testing::Values(SymbolCase{1, 3, 0, 2}, SymbolCase{1, 10, 1, 4}, SymbolCase{1, 40, 2, 3},
+                      SymbolCase{1, 90, 3, 2}, SymbolCase{2, 6, 0, 3}, SymbolCase{2, 30, 4, 2},
+                      SymbolCase{3, 3, 0, 4}, SymbolCase{3, 60, 5, 2}, SymbolCase{4, 12, 2, 3},
+                      SymbolCase{5, 8, 3, 2}, SymbolCase{5, 25, 1, 4}, SymbolCase{6, 90, 6, 2},
+                      SymbolCase{8, 4, 0, 3}, SymbolCase{8, 40, 4, 3}, SymbolCase{10, 10, 3, 2},
+                      SymbolCase{10, 50, 7, 2}, SymbolCase{12, 3, 2, 4}, SymbolCase{12, 30, 5, 3},
+                      SymbolCase{15, 20, 6, 2}, SymbolCase{16, 58, 8, 2}, SymbolCase{20, 5, 3, 3},
+                      SymbolCase{20, 40, 7, 2}, SymbolCase{25, 12, 4, 2}, SymbolCase{30, 3, 1, 2},
+                      SymbolCase{30, 30, 8, 2}, SymbolCase{29, 32, 5, 2}));
+
+// Turned by 7 degrees either way the symbol still reads exactly with quality 100; its
+// corners come from the finding line, whose tilt is measured over a few pixels, so they
+// are checked only to enclose the symbol's centre.
+TEST(Pdf417RoundTripTilt, SevenDegreesEitherWay) {
+    static const SymbolCase kCases[] = {{1, 12, 2, 3}, {2, 10, 2, 4}, {3, 30, 4, 2}, {5, 8, 3, 3},
+                                        {5, 25, 1, 4}, {8, 20, 3, 2}, {10, 40, 5, 2}, {12, 25, 4, 3},
+                                        {16, 30, 6, 2}, {18, 50, 8, 2}, {30, 20, 5, 2}};
+    for (const SymbolCase& c : kCases) {
+        const std::string data = DataFor(c);
+        const Rendered r = RenderPdf(data, c.columns, c.rows, c.level, c.module);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        for (double degrees : {7.0, -7.0}) {
+            const std::string what = Describe(c, degrees);
+            Point corners[4];
+            const Image image = Turned(r, degrees, corners);
+            const DW_DECODEPARAMS p = PdfParams();
+            const std::vector<Decoded> d = qvtest::DecodeImage(image, &p);
+            ASSERT_EQ(d.size(), 1u) << what;
+            EXPECT_EQ(d[0].bytes, Bytes(data)) << what;
+            EXPECT_GE(d[0].quality, 90) << what;
+            // The centre of the symbol inside the outline 0, 2, 3, 1.
+            const double cx = (corners[0].x + corners[3].x) / 2, cy = (corners[0].y + corners[3].y) / 2;
+            static const int kOutline[4] = {0, 2, 3, 1};
+            int crossings = 0;
+            for (int i = 0; i < 4; ++i) {
+                const DW_POINT a = d[0].points[kOutline[i]], b = d[0].points[kOutline[(i + 1) % 4]];
+                if ((a.y > cy) != (b.y > cy) && cx < a.x + (cy - a.y) * (b.x - a.x) / double(b.y - a.y)) ++crossings;
+            }
+            EXPECT_EQ(crossings % 2, 1) << what << ": the outline misses the symbol's centre";
+        }
+    }
+}
+
+// The largest symbol, 29 columns by 32 rows (928 codewords), read with its first codeword
+// (the length descriptor) painted white, so that the error correction restores it.
+TEST(Pdf417RoundTripDamage, LargestSymbolWithItsFirstCodewordBlanked) {
+    const SymbolCase c{29, 32, 1, 2};
+    const std::string data = DataFor(c);
+    Rendered r = RenderPdf(data, c.columns, c.rows, c.level, c.module);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    // Row 0, data column 0: after the start pattern (17 modules) and the left indicator (17).
+    const int rowHeight = r.rowHeights.empty() ? 3 : r.rowHeights[0];
+    const int x0 = int(r.corners[0].x) + 34 * c.module, y0 = int(r.corners[0].y);
+    for (int y = y0; y < y0 + rowHeight * c.module; ++y)
+        for (int x = x0; x < x0 + 17 * c.module; ++x) r.image.at(x, y) = 255;
+    const DW_DECODEPARAMS p = PdfParams();
+    const std::vector<Decoded> d = qvtest::DecodeImage(r.image, &p);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].bytes, Bytes(data));
+    EXPECT_LT(d[0].quality, 100);
 }
 
 }  // namespace

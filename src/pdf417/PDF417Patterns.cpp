@@ -258,11 +258,13 @@ bool CPDF417Decoder::ReadAlongRow(SYMBOLDESCR* s, const STST_DESCR& found, doubl
         s->stopFound = 1;
     }
     SampleAlongSlope(scanBuffer, &found.outer, d, float(rowSlope), float(barSlope));
-    FindEdgesProfile(&edges, *scanBuffer, 0, int(scanBuffer->count) - 1, stats, 0, threshold);
+    // The first sample lies just outside the outer bar: it is examined too, so that the
+    // strips begin with that bar.
+    FindEdgesProfile(&edges, *scanBuffer, -1, int(scanBuffer->count) - 1, stats, 0, threshold);
     if (edges.count == 0 || !BuildStripsWithPeaks(&strips, 0, edges.count - 1, &edges) || strips.count <= 24)
         return false;
     STST_DESCR other;
-    const bool ok = FindPatternAlongRow(&other, strips, s, !startFirst);
+    const bool ok = FindPatternAlongRow(&other, strips, s, startFirst);
     if (startFirst) {
         s->stopFound = ok ? 1 : 0;
         s->stopPoint = other.outer;
@@ -325,7 +327,9 @@ bool CPDF417Decoder::ConfirmPattern(STST_DESCR* out, double* rowSlope, double* b
         // The outer bar is the first strip of the run for the start read forward and the
         // stop read backward, otherwise the last.
         const bool outerFirst = start == forward;
-        const double outerPos = outerFirst ? list.data[low].start : StripEnd(list, high);
+        // The sample on the quiet-zone side of the outer edge, so that the row resampled
+        // from it begins with the pattern's outer bar.
+        const double outerPos = outerFirst ? std::floor(list.data[low].start) : std::ceil(StripEnd(list, high));
         BD_POINT outer = PDF417ProfilePoint(*scanBuffer, outerPos);
         if (scanAngle == 90) outer.x = scanBuffer->data[0].x;
         else outer.y = scanBuffer->data[0].y;
