@@ -3,8 +3,8 @@
 // tests check that the seeds still decode through the targets' own mapping, and replay
 // every committed seed and regression input as the fuzz targets do.
 //
-// QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw, <dir>/pgm and <dir>/qrmodules
-// (for refreshing tests/fuzz/seeds).
+// QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw, <dir>/pgm, <dir>/qrmodules and
+// <dir>/pdf417codewords (for refreshing tests/fuzz/seeds).
 #include <gtest/gtest.h>
 
 #include <zint.h>
@@ -19,7 +19,9 @@
 #include "Result.h"
 #include "QRMatrix.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/Pdf417Stages.h"
 #include "fuzz/QrStages.h"
+#include "PDF417Stream.h"
 
 namespace {
 
@@ -237,6 +239,81 @@ TEST(FuzzSeeds, QrStageSeedsDecode) {
     }
 }
 
+// PDF417 codeword-stage seeds (layout in Pdf417Stages.h): libzint symbols' codeword lists,
+// MicroPDF417 lists, a damaged Reed-Solomon block and a stream alone.
+std::vector<uint8_t> Pdf417Seed(int mode, int level, const SYMBOLDESCR& d, const std::vector<int>& codewords) {
+    std::vector<uint8_t> seed = {uint8_t(mode), uint8_t(level), d.rows, d.columns};
+    for (int c : codewords) {
+        const int v = c == PDF417_ERASURE ? 1000 : c;
+        seed.push_back(uint8_t(v >> 8));
+        seed.push_back(uint8_t(v & 0xFF));
+    }
+    return seed;
+}
+
+TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
+    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
+    if (out) fs::create_directories(fs::path(out) / "pdf417codewords");
+    struct Seed {
+        std::string name;
+        std::vector<uint8_t> input;
+    };
+    std::vector<Seed> seeds;
+    struct ZintSeed {
+        const char* name;
+        const char* data;
+        int level;
+    };
+    const ZintSeed zintSeeds[] = {
+        {"text-l0", "PDF417 Text, lower case & Mixed 123; punctuation!", 0},
+        {"bytes-l2", "bytes \x01\x02\xfe\xff \xe9t\xe9 and more bytes", 2},
+        {"digits-l4", "0123456789012345678901234567890123456789", 4},
+        {"mixed-l5", "Mixed 12345678901234 \x7f\x80 text", 5},
+    };
+    for (const ZintSeed& z : zintSeeds) {
+        pdf417test::SymbolList s = pdf417test::ZintPdf417(Unescape(z.data), z.level, 3);
+        ASSERT_TRUE(s.error.empty()) << z.name << ": " << s.error;
+        if (std::string(z.name) == "mixed-l5") s.codewords[4] = PDF417_ERASURE;  // one erasure to mend
+        seeds.push_back({z.name, Pdf417Seed(1, z.level, s.descr, s.codewords)});
+    }
+    const pdf417test::SymbolList micro = pdf417test::MicroList({916, 1, 223}, 6, 4, 8);
+    seeds.push_back({"micro-916", Pdf417Seed(2, 8, micro.descr, micro.codewords)});
+    const pdf417test::SymbolList micro908 = pdf417test::MicroList({908, 453, 179}, 6, 4, 8);
+    seeds.push_back({"micro-908-aim", Pdf417Seed(2 | 4, 8, micro908.descr, micro908.codewords)});
+    std::vector<int> block = pdf417test::Block({10, 20, 30, 40, 50, 60, 70, 80}, 8);
+    block[2] = 0;
+    block[5] = PDF417_ERASURE;
+    seeds.push_back({"rs-block", Pdf417Seed(0, 7, SYMBOLDESCR(), block)});
+    SYMBOLDESCR streamOnly;
+    streamOnly.rows = 0;
+    streamOnly.columns = 0;
+    seeds.push_back({"stream", Pdf417Seed(3, 0, streamOnly, {8, 900, 453, 179, 901, 65, 902, 1, 223})});
+
+    for (const Seed& seed : seeds) {
+        EXPECT_TRUE(RunPdf417StagesInput(seed.input.data(), seed.input.size())) << seed.name;
+        const int mode = seed.input[0] & 3;
+        if (mode == 1 || mode == 2) {
+            // The list seeds must reach the stream decoding.
+            pdf417stages::Buffers b;
+            b.settings.microPdf417AimPrefix = (seed.input[0] >> 2) & 1;
+            CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
+            d.settings = &b.settings;
+            SYMBOLDESCR descr;
+            descr.rows = seed.input[2];
+            descr.columns = seed.input[3];
+            descr.ecLevel = seed.input[1];
+            descr.isMicro = mode == 2;
+            bdvector<int> list;
+            for (size_t i = 4; i + 1 < seed.input.size(); i += 2) {
+                const int v = (seed.input[i] << 8) | seed.input[i + 1];
+                list.Add(v >= 1000 ? int(PDF417_ERASURE) : v);
+            }
+            EXPECT_EQ(d.CorrectAndDecode(&list, &descr), 0) << seed.name;
+        }
+        if (out) WriteFile(fs::path(out) / "pdf417codewords" / seed.name, seed.input);
+    }
+}
+
 std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -247,7 +324,7 @@ TEST(FuzzSeeds, CommittedInputsReplay) {
     const fs::path fuzzDir = fs::path(__FILE__).parent_path() / "fuzz";
     int replayed = 0;
     for (const char* set : {"seeds", "regressions"})
-        for (const char* target : {"raw", "pgm", "qrmodules"}) {
+        for (const char* target : {"raw", "pgm", "qrmodules", "pdf417codewords"}) {
             const fs::path dir = fuzzDir / set / target;
             if (!fs::is_directory(dir)) continue;
             for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
@@ -256,7 +333,8 @@ TEST(FuzzSeeds, CommittedInputsReplay) {
                 const std::string t = target;
                 const bool ok = t == "raw"   ? RunRawInput(input.data(), input.size())
                                 : t == "pgm" ? RunPgmInput(input.data(), input.size())
-                                             : RunQrStagesInput(input.data(), input.size());
+                                : t == "qrmodules" ? RunQrStagesInput(input.data(), input.size())
+                                             : RunPdf417StagesInput(input.data(), input.size());
                 EXPECT_TRUE(ok) << e.path();
                 ++replayed;
             }

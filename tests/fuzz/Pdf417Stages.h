@@ -1,0 +1,97 @@
+// The PDF417 codeword-stage fuzz input, shared by fuzz_pdf417codewords and the replay
+// test: what a symbol's codeword matrix hands on, driven without an image: single GF(929)
+// Reed-Solomon blocks, PDF417 and MicroPDF417 codeword lists through error correction and
+// stream decoding, and codeword streams alone.
+//
+// Input: mode byte (bits 0-1: 0 RS block, 1 PDF417 list, 2 MicroPDF417 list, 3 stream
+// alone; bit 2 microPdf417AimPrefix; bit 3 microPdf417Escape; bit 4 the stream alone is a
+// MicroPDF417 one), level byte (RS block: K - 1; PDF417: the level; MicroPDF417: the EC
+// codeword count), rows byte, columns byte, then codewords as big-endian 16-bit words:
+// the low 10 bits, 1000 and above standing for an unread codeword (an erasure).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "../PDF417Field.h"
+#include "PDF417Decoder.h"
+
+namespace pdf417stages {
+
+struct Buffers {
+    bdvector<SCANPOINT> scan, scan2;
+    bdvector<EDGEDESCR1> edges;
+    bdvector<unsigned char> bytes, bytes2;
+    DECODESETTINGS settings;
+};
+
+const size_t kMaxCodewords = 1000;  // room for lists beyond the largest symbol
+
+inline bool InField(const bdvector<int>& list) {
+    for (uint32_t i = 0; i < list.count; ++i)
+        if (list[i] < 0 || list[i] > 928) return false;
+    return true;
+}
+
+}  // namespace pdf417stages
+
+// Runs one input; false when a stage breaks its contract.
+inline bool RunPdf417StagesInput(const uint8_t* data, size_t size) {
+    if (size < 4) return true;
+    const int mode = data[0] & 3;
+    pdf417stages::Buffers b;
+    b.settings.microPdf417AimPrefix = (data[0] >> 2) & 1;
+    b.settings.microPdf417Escape = (data[0] >> 3) & 1;
+    const bool microStream = (data[0] >> 4) & 1;
+    const uint8_t level = data[1];
+    SYMBOLDESCR descr;
+    descr.rows = data[2];
+    descr.columns = data[3];
+    data += 4;
+    size -= 4;
+
+    bdvector<int> list;
+    list.Reserve(uint32_t(pdf417stages::kMaxCodewords));
+    for (size_t i = 0; i + 1 < size && list.count < pdf417stages::kMaxCodewords; i += 2) {
+        const int v = ((data[i] << 8) | data[i + 1]) & 0x3FF;
+        list.Add(v >= 1000 ? int(PDF417_ERASURE) : v);
+    }
+
+    CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
+    d.settings = &b.settings;
+
+    if (mode == 0) {
+        // One block as the correction hands it over: erasures set to 0, their positions listed.
+        const int n = int(list.count);
+        const int k = 1 + level;
+        std::vector<int> erasures;
+        for (int i = 0; i < n; ++i)
+            if (list[uint32_t(i)] == PDF417_ERASURE) {
+                list[uint32_t(i)] = 0;
+                erasures.push_back(n - i);
+            }
+        const std::vector<int> before(list.begin(), list.end());
+        const int result = d.codec.Decode(list.data, erasures.data(), int(erasures.size()), n, k);
+        const std::vector<int> after(list.begin(), list.end());
+        if (result < -1 || result > k) return false;
+        if (result <= 0) return after == before;  // clean and refused blocks are left as they were
+        if (!pdf417stages::InField(list)) return false;
+        return pdf417test::IsCodeword(after, k);
+    }
+
+    int status;
+    if (mode == 3) {
+        descr.isMicro = microStream;
+        descr.ecLevel = level;
+        for (uint32_t i = 0; i < list.count; ++i)
+            if (list[i] == PDF417_ERASURE) list[i] = 0;
+        status = d.DecodeCodewords(&list, &descr);
+        return status == PDF417_OK || status == PDF417_BAD_CODEWORD;
+    }
+    descr.isMicro = mode == 2;
+    descr.ecLevel = level;
+    status = d.CorrectAndDecode(&list, &descr);
+    if (status == PDF417_OK) return descr.quality <= 100 && pdf417stages::InField(list);
+    return status >= PDF417_CORRECTION_FAILED && status <= PDF417_BAD_CODEWORD;
+}
