@@ -225,6 +225,9 @@ public:
     bool ReadRowLine(bdvector<CODEWORDLINEDESCR>* lines, bdvector<unsigned char>* votes, BD_POINT p1, BD_POINT p2,
                      int index, SYMBOLDESCR* s, double threshold);
     bool SampleRowLine(int* resolution, BD_POINT p1, BD_POINT p2, const SYMBOLDESCR* s);
+    // The codewords of the line's strips (profile resolution r samples per pixel).
+    bool ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector<unsigned char>* votes, int index, SYMBOLDESCR* s,
+                        int r);
     // Reads forward from the element after the start pattern; returns the missing codewords.
     int ReadForward(double* width, int start, int readFrom, int stop, const SYMBOLDESCR* s);
     int ReadBackward(double* width, int stop, const SYMBOLDESCR* s);
@@ -247,6 +250,8 @@ public:
 
     // --- PDF417Matrix.cpp: the row walk and the codeword matrix.
     bool BuildMatrix(bdvector<int>* out, SYMBOLDESCR* s, double threshold);
+    // Size, level and codeword matrix from the lines in rowLines (columns known).
+    bool MatrixFromLines(bdvector<int>* out, SYMBOLDESCR* s);
     bool ReadRows(bdvector<CODEWORDLINEDESCR>* lines, SYMBOLDESCR* s, double threshold);
     bool WalkRows(bdvector<unsigned char>* votes, SYMBOLDESCR* s, double threshold, bool up);
     double RowStep(const SYMBOLDESCR* s) const;

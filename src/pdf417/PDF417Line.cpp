@@ -287,7 +287,11 @@ bool CPDF417Decoder::ReadRowLine(bdvector<CODEWORDLINEDESCR>* lines, bdvector<un
     if (scanBuffer->count <= 64) return false;
     FindEdges(&edges, *scanBuffer, 0, int(scanBuffer->count) - 1, threshold);
     if (edges.count == 0 || !BuildStrips(&strips, 0, edges.count - 1, &edges) || strips.count <= 23) return false;
+    return ReadLineStrips(lines, columnVotes, index, s, r);
+}
 
+bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector<unsigned char>* columnVotes,
+                                    int index, SYMBOLDESCR* s, int r) {
     int start = kNotFound, stop = kNotFound;
     FindStartInFirstStrips(&start, strips, 12);
     FindStopInLastStrips(&stop, strips, 15);

@@ -540,6 +540,11 @@ bool CPDF417Decoder::BuildMatrix(bdvector<int>* out, SYMBOLDESCR* s, double thre
     s->rows = s->columns = kUnknown;
     rowLines.count = 0;
     if (!ReadRows(&rowLines, s, threshold)) return false;
+    return MatrixFromLines(out, s);
+}
+
+bool CPDF417Decoder::MatrixFromLines(bdvector<int>* out, SYMBOLDESCR* s) {
+    if (s->columns < 1 || s->columns > 30) return false;
     if (LinesDescending(rowLines, s)) std::reverse(rowLines.begin(), rowLines.end());
     if (!GetRowsAndLevel(rowLines, s)) return false;
     DropIndicatorOutliers(&rowLines, s);
