@@ -227,6 +227,8 @@ TEST(Pdf417Driver, RowOfStartPatternsStopsWhenTheBudgetIsSpent) {
     dec.Decode(&ctx);
     EXPECT_EQ(dec.scanLine, 0);              // no second scan line was sampled
     EXPECT_EQ(dec.rowLines.count, 0u);       // no row-walk line was read
+    // A finished walk sets the corners one step beyond its last line; none finished.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(dec.symbol.corners[i].x == 0 && dec.symbol.corners[i].y == 0) << i;
     EXPECT_EQ(dec.symbol.startFound, 1);     // the first line did find a pattern
     EXPECT_LE(reads, 7);                     // line 0, four attempts, line 1, the column scan
     EXPECT_EQ(results.count, 0u);

@@ -322,7 +322,7 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
         const double J = std::hypot(double(a.x) - b.x, double(a.y) - b.y);
         if (h > 0) {
             const int e = RoundToInt(J / h) - 2;
-            if (e >= 1 && e <= 30 && entries - 2 == e && std::fmod(J, h) < 0.3 * h) {
+            if (e >= 1 && e <= 30 && entries == e && std::fmod(J, h) < 0.3 * h) {
                 columnVotes->Add((unsigned char)e);
                 s->columns = (unsigned char)e;
             }
