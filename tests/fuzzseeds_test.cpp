@@ -4,7 +4,7 @@
 // every committed seed and regression input as the fuzz targets do.
 //
 // QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw, <dir>/pgm, <dir>/qrmodules and
-// <dir>/pdf417codewords (for refreshing tests/fuzz/seeds).
+// <dir>/pdf417codewords and <dir>/pdf417lines (for refreshing tests/fuzz/seeds).
 #include <gtest/gtest.h>
 
 #include <zint.h>
@@ -19,6 +19,7 @@
 #include "Result.h"
 #include "QRMatrix.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/Pdf417Lines.h"
 #include "fuzz/Pdf417Stages.h"
 #include "fuzz/QrStages.h"
 #include "PDF417Stream.h"
@@ -66,7 +67,7 @@ const SeedSpec kSeeds[] = {
     {"qr-v2", BARCODE_QRCODE, TYPE_QR, "https://example.com/fuzz", 0, 3, false, kBothPolarities},
     {"microqr", BARCODE_MICROQR, TYPE_QR, "12345", 0, 4, false, kMicroQr},
     {"datamatrix", BARCODE_DATAMATRIX, 0, "Fuzz DM", 0, 3, false, 0},
-    {"pdf417", BARCODE_PDF417, 0, "Fuzz PDF417", 0, 2, false, 0},
+    {"pdf417", BARCODE_PDF417, TYPE_PDF417, "Fuzz PDF417", 0, 2, false, 0},
     {"micropdf417", BARCODE_MICROPDF417, 0, "Fuzz", 0, 2, false, 0},
     {"aztec", BARCODE_AZTEC, 0, "Fuzz Aztec", 0, 3, false, 0},
 };
@@ -314,6 +315,48 @@ TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
     }
 }
 
+// PDF417 line-stage seeds (layout in Pdf417Lines.h): the module rows of libzint symbols at
+// 2 pixels per module, each read as two lines, which must decode.
+TEST(FuzzSeeds, Pdf417LineSeedsDecode) {
+    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
+    if (out) fs::create_directories(fs::path(out) / "pdf417lines");
+    struct LineSeed {
+        const char* name;
+        const char* data;
+        int columns, level;
+        uint8_t options;
+    };
+    const LineSeed lineSeeds[] = {
+        {"two-columns", "Fuzz PDF417 lines", 2, 1, 4},
+        {"four-columns-effort2", "0123456789 lines of bars and spaces", 4, 2, 2 | 4},
+    };
+    for (const LineSeed& l : lineSeeds) {
+        qvtest::RenderOptions o;
+        o.moduleSize = 1;
+        o.quietZone = 0;
+        o.option1 = l.level;
+        o.option2 = l.columns;
+        const qvtest::Rendered r = qvtest::Render(BARCODE_PDF417, l.data, o);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        std::vector<uint8_t> seed = {l.options, 34};
+        for (const std::vector<uint8_t>& row : r.modules)
+            for (int copy = 0; copy < 2; ++copy) {
+                // Runs of modules, each w modules wide as 2w pixels: byte 8 w - 1.
+                for (size_t i = 0; i < row.size();) {
+                    size_t j = i;
+                    while (j < row.size() && row[j] == row[i]) ++j;
+                    seed.push_back(uint8_t(8 * (j - i) - 1));
+                    i = j;
+                }
+                seed.push_back(0);
+            }
+        int status = -1;
+        EXPECT_TRUE(RunPdf417LinesInput(seed.data(), seed.size(), &status)) << l.name;
+        EXPECT_EQ(status, 0) << l.name;
+        if (out) WriteFile(fs::path(out) / "pdf417lines" / l.name, seed);
+    }
+}
+
 std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -324,7 +367,7 @@ TEST(FuzzSeeds, CommittedInputsReplay) {
     const fs::path fuzzDir = fs::path(__FILE__).parent_path() / "fuzz";
     int replayed = 0;
     for (const char* set : {"seeds", "regressions"})
-        for (const char* target : {"raw", "pgm", "qrmodules", "pdf417codewords"}) {
+        for (const char* target : {"raw", "pgm", "qrmodules", "pdf417codewords", "pdf417lines"}) {
             const fs::path dir = fuzzDir / set / target;
             if (!fs::is_directory(dir)) continue;
             for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
@@ -334,6 +377,7 @@ TEST(FuzzSeeds, CommittedInputsReplay) {
                 const bool ok = t == "raw"   ? RunRawInput(input.data(), input.size())
                                 : t == "pgm" ? RunPgmInput(input.data(), input.size())
                                 : t == "qrmodules" ? RunQrStagesInput(input.data(), input.size())
+                                : t == "pdf417lines" ? RunPdf417LinesInput(input.data(), input.size())
                                              : RunPdf417StagesInput(input.data(), input.size());
                 EXPECT_TRUE(ok) << e.path();
                 ++replayed;

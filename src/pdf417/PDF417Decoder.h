@@ -254,6 +254,9 @@ public:
     bool MatrixFromLines(bdvector<int>* out, SYMBOLDESCR* s);
     bool ReadRows(bdvector<CODEWORDLINEDESCR>* lines, SYMBOLDESCR* s, double threshold);
     bool WalkRows(bdvector<unsigned char>* votes, SYMBOLDESCR* s, double threshold, bool up);
+    // Orders the lines read, settles the columns from columnVotes or the indicators and
+    // aligns the lines read from the stop side; false unless there are 3 lines and 1..30 columns.
+    bool SettleLines(bdvector<CODEWORDLINEDESCR>* lines, SYMBOLDESCR* s);
     double RowStep(const SYMBOLDESCR* s) const;
     bool RowLineEndpoints(BD_POINT* p1, BD_POINT* p2, int extension, bool up, const BD_POINT* start,
                           const BD_POINT* stop, const SYMBOLDESCR* s, double offset);

@@ -174,6 +174,10 @@ bool CPDF417Decoder::ReadRows(bdvector<CODEWORDLINEDESCR>* lines, SYMBOLDESCR* s
     if (columnVotes.capacity < 20) columnVotes.Allocate(20);
     if (!WalkRows(&columnVotes, s, threshold, true)) return false;
     if (!WalkRows(&columnVotes, s, threshold, false)) return false;
+    return SettleLines(lines, s);
+}
+
+bool CPDF417Decoder::SettleLines(bdvector<CODEWORDLINEDESCR>* lines, SYMBOLDESCR* s) {
     if (lines->count < 3) return false;
     if (!s->hasTransform) OrderLines(lines, s);
     unsigned char columns = VoteColumns(columnVotes);
