@@ -135,6 +135,20 @@ TEST(Pdf417Codewords, RecognisedByTValuesAndWidths) {
     EXPECT_FALSE(dec.ReadCodewordByTValues(&cw, &cl, dec.strips.data, true, true));
 }
 
+// A span of exactly eight elements is read as one codeword: its codeword is written out.
+TEST(Pdf417Line, EightElementSpanIsReadAsOneCodeword) {
+    Pdf dec;
+    dec.SetStrips(Scaled({3, 1, 1, 1, 1, 1, 3, 6}, 3));
+    uint16_t cw = 999;
+    unsigned char cl = 9;
+    EXPECT_EQ(dec.ScoreCodewordSpan(&cw, &cl, 0, 8, dec.strips, 0), 99999);
+    EXPECT_EQ(cw, 0);
+    EXPECT_EQ(cl, 0);
+    // Eight elements that are no codeword score 0.
+    dec.SetStrips(Scaled({1, 1, 1, 1, 1, 1, 1, 10}, 3));
+    EXPECT_EQ(dec.ScoreCodewordSpan(&cw, &cl, 0, 8, dec.strips, -1), 0);
+}
+
 // A codeword whose first bar is split by a thin gap has ten elements; merging the gap
 // with its neighbours gives the codeword back.
 TEST(Pdf417Line, SplitBarIsRepaired) {
@@ -255,6 +269,37 @@ TEST(Pdf417Matrix, RowsFromIndicators) {
     for (const Case& c : kCases)
         EXPECT_EQ(CPDF417Decoder::RowFromIndicator(c.cluster, c.value, c.left, &s), c.row)
             << c.cluster << " " << c.value << " " << c.left;
+}
+
+// The column count from row indicators: the left indicator of cluster 6 on lines read
+// from the start, the right indicator of cluster 0 on lines read from the stop.
+TEST(Pdf417Matrix, ColumnsFromTheIndicatorsThatCarryThem) {
+    Pdf dec;
+    dec.ownSettings.pdf417Effort = 0;
+    SYMBOLDESCR s;
+    s.width = 34;
+    s.startFound = s.stopFound = 1;
+    s.startPoint.x = 0;
+    s.stopPoint.x = 9 * 34;  // 5 columns, both indicators, both patterns
+    bdvector<CODEWORDLINEDESCR> lines;
+    auto line = [&](unsigned char fromStart, unsigned char cluster, uint16_t codeword) {
+        CODEWORDLINEDESCR l;
+        l.fromStart = fromStart;
+        CODEWORDDESCR e;
+        e.codeword = codeword;
+        e.cluster = cluster;
+        l.codewords.Add(e);
+        lines.Add(l);
+    };
+    line(1, 2, 30 * 1 + 4);  // left indicator of cluster 6: columns - 1 = 4
+    line(0, 0, 30 * 2 + 4);  // right indicator of cluster 0: the same
+    line(1, 0, 30 * 1 + 7);  // left indicator of cluster 0 (rows), not columns
+    line(1, 0, 30 * 2 + 7);
+    line(0, 2, 30 * 0 + 7);  // right indicator of cluster 6 (level), not columns
+    EXPECT_EQ(dec.ColumnsFromIndicators(lines, &s), 5);
+    // A count the pattern distance cannot hold is refused.
+    s.stopPoint.x = 20 * 34;
+    EXPECT_EQ(dec.ColumnsFromIndicators(lines, &s), 255);
 }
 
 TEST(Pdf417Matrix, CellVotes) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-// Widths in modules of the start pattern's eight elements.
-static const unsigned char kStartWidths[8] = {8, 1, 1, 1, 1, 1, 1, 3};
 // Quantised t-values of the start and stop patterns.
 static const unsigned char kStartTValues[6] = {9, 2, 2, 2, 2, 2};
 static const unsigned char kStopTValues[6] = {8, 2, 4, 4, 2, 2};
