@@ -1,0 +1,212 @@
+// Test helpers for the MicroPDF417 stages: a decoder rig with image, settings, results and
+// test clock; libzint MicroPDF417 symbols read back from their module rows (RAP patterns
+// and codewords through the cluster tables); codeword lines as the line reader hands them
+// over; RAP candidates made by hand.
+#pragma once
+
+#include <zint.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MicroPDF417Decoder.h"
+#include "PDF417Stream.h"
+#include "TestDecoder.h"
+
+namespace microtest {
+
+// A PDF417 decoder with its MicroPDF417 decoder, an image and the pointers of a call.
+struct Rig : qvtest::DecoderBuffers {
+    DECODESETTINGS settings;
+    GREYIMAGE image;
+    std::vector<uint8_t> pixels;
+    bdvector<DECODERESULT> results;
+    QV_CLOCKSEAM clock;
+    DECODECONTEXT context;
+    CPDF417Decoder decoder;
+    CPDF417DecoderMicro* micro;
+
+    Rig() : decoder(&scan, &scan2, &edges, &bytes, &bytes2), micro(decoder.GetMicroDecoder()) {
+        settings.typeMask = TYPE_PDF417;
+        settings.microPdf417 = 1;
+        SetImage(std::vector<uint8_t>(100 * 100, 255), 100, 100);
+    }
+    void SetImage(std::vector<uint8_t> grey, int width, int height) {
+        pixels = std::move(grey);
+        image.borrowed = true;
+        image.data = pixels.data();
+        image.width = uint32_t(width);
+        image.height = uint32_t(height);
+        image.maxValue = 255;
+        image.kind = 3;
+        Start();
+    }
+    // Hands the decoder the pointers of a call (as the family's Decode does first).
+    void Start() {
+        context.results = &results;
+        context.image = &image;
+        context.settings = &settings;
+        context.clock = &clock;
+        decoder.CDecoderBase::Decode(&context);
+    }
+};
+
+// Row layouts by column count: L left RAP, C centre RAP, R right RAP, D data codeword.
+inline const char* RowLayout(int columns) {
+    static const char* const kLayouts[5] = {"", "LDR", "LDDR", "LDCDDR", "LDDCDDR"};
+    return columns >= 1 && columns <= 4 ? kLayouts[columns] : "";
+}
+
+// Packs run lengths (modules) as nibbles, the first highest.
+inline uint32_t PackRuns(const std::vector<int>& runs) {
+    uint32_t key = 0;
+    for (int r : runs) key = (key << 4) | uint32_t(r);
+    return key;
+}
+
+// The t-values of six RAP widths, packed.
+inline uint32_t RapKey(const std::vector<int>& w) {
+    std::vector<int> t;
+    for (size_t i = 0; i + 1 < w.size(); ++i) t.push_back(w[i] + w[i + 1]);
+    return PackRuns(t);
+}
+
+// The RAP number of a packed t-value key in a table; 0 when absent.
+inline int RapNumber(uint32_t key, const uint32_t* table) {
+    for (int j = 0; j < MICROPDF417_RAP_COUNT; ++j)
+        if (table[j] == key) return j + 1;
+    return 0;
+}
+
+// A libzint MicroPDF417 symbol read from its module rows.
+struct MicroSymbol {
+    int rows = 0, columns = 0;
+    std::vector<std::vector<uint8_t>> modules;      // module rows, 1 dark
+    std::vector<int> left, right, centre;           // RAP numbers per row (centre 0 without one)
+    std::vector<std::vector<int>> codewords;        // data codewords per row
+    std::vector<int> clusters;                      // cluster index per row
+    std::string error;
+    std::vector<int> Flat() const {
+        std::vector<int> all;
+        for (const auto& row : codewords) all.insert(all.end(), row.begin(), row.end());
+        return all;
+    }
+};
+
+// Runs of modules [from, from + n) of a row, the first dark; empty when it starts light.
+inline std::vector<int> Runs(const std::vector<uint8_t>& row, int from, int n) {
+    std::vector<int> runs;
+    if (!row[size_t(from)]) return runs;
+    int run = 0;
+    uint8_t prev = 1;
+    for (int m = from; m < from + n; ++m) {
+        if (row[size_t(m)] != prev && run) {
+            runs.push_back(run);
+            run = 0;
+        }
+        prev = row[size_t(m)];
+        ++run;
+    }
+    runs.push_back(run);
+    return runs;
+}
+
+inline MicroSymbol ZintMicro(const std::string& data, int columns, int inputMode = DATA_MODE) {
+    MicroSymbol s;
+    zint_symbol* z = ZBarcode_Create();
+    z->symbology = BARCODE_MICROPDF417;
+    z->input_mode = inputMode;
+    z->option_2 = columns;
+    const int rc = ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    if (rc >= ZINT_ERROR) {
+        s.error = z->errtxt;
+        ZBarcode_Delete(z);
+        return s;
+    }
+    s.rows = z->rows;
+    s.columns = columns;
+    for (int r = 0; r < z->rows; ++r) {
+        std::vector<uint8_t> row(size_t(z->width));
+        for (int x = 0; x < z->width; ++x) row[size_t(x)] = (z->encoded_data[r][x >> 3] >> (x & 7)) & 1;
+        s.modules.push_back(row);
+    }
+    ZBarcode_Delete(z);
+    for (int r = 0; r < s.rows && s.error.empty(); ++r) {
+        const std::vector<uint8_t>& row = s.modules[size_t(r)];
+        int x = 0, left = 0, right = 0, centre = 0;
+        std::vector<int> data;
+        for (const char* part = RowLayout(columns); *part; ++part) {
+            if (*part == 'D') {
+                const std::vector<int> runs = Runs(row, x, 17);
+                int cw = -1;
+                for (int c = 0; c < 3 && cw < 0; ++c) {
+                    cw = runs.size() == 8 ? pdf417test::CodewordOfWidths(c, PackRuns(runs)) : -1;
+                    if (cw >= 0) {
+                        if (data.empty()) s.clusters.push_back(c);
+                        data.push_back(cw);
+                    }
+                }
+                if (cw < 0) s.error = "unreadable codeword in row " + std::to_string(r);
+                x += 17;
+            } else {
+                const std::vector<int> runs = Runs(row, x, 10);
+                const uint32_t key = runs.size() == 6 ? RapKey(runs) : 0;
+                const int n = RapNumber(key, *part == 'C' ? MICROPDF417_CENTRE_RAPS : MICROPDF417_SIDE_RAPS);
+                if (!n) s.error = std::string("unknown RAP ") + *part + " in row " + std::to_string(r);
+                (*part == 'L' ? left : *part == 'R' ? right : centre) = n;
+                x += 10;
+            }
+        }
+        s.left.push_back(left);
+        s.right.push_back(right);
+        s.centre.push_back(centre);
+        s.codewords.push_back(data);
+    }
+    return s;
+}
+
+inline CODEWORDDESCR Entry(int codeword, int cluster) {
+    CODEWORDDESCR e;
+    e.codeword = uint16_t(codeword);
+    e.cluster = (unsigned char)cluster;
+    return e;
+}
+
+// The line the reader gives for row r read from the left RAP ({left, 254}, the codewords,
+// {right, 254}), or from the right RAP after alignment ({0, 255}, the codewords, {right, 254}).
+inline CODEWORDLINEDESCR RowLine(const MicroSymbol& s, int r, bool fromLeft, int index) {
+    CODEWORDLINEDESCR line;
+    line.index = index;
+    line.fromStart = fromLeft;
+    line.codewords.Add(fromLeft ? Entry(s.left[size_t(r)], MICROPDF417_RAP_ENTRY) : Entry(0, PDF417_NO_CLUSTER));
+    for (int cw : s.codewords[size_t(r)]) line.codewords.Add(Entry(cw, s.clusters[size_t(r)]));
+    line.codewords.Add(Entry(s.right[size_t(r)], MICROPDF417_RAP_ENTRY));
+    return line;
+}
+
+// A RAP candidate with its first edge at (x, y), reading along angle (radians), module m:
+// its edge line runs across the reading direction.
+inline RAP_DESCR Rap(double x, double y, double angle, double m, int number, int polarity = 0) {
+    RAP_DESCR r;
+    r.polarity = (unsigned char)polarity;
+    r.rapNumber = (unsigned char)number;
+    r.edgeX = x;
+    r.edgeY = y;
+    r.endX = x + 10 * m * std::cos(angle);
+    r.endY = y + 10 * m * std::sin(angle);
+    r.angle = angle;
+    r.module = m;
+    r.lineA = std::cos(angle);
+    r.lineB = std::sin(angle);
+    r.lineC = -(r.lineA * x + r.lineB * y);
+    if (r.lineC > 0) {
+        r.lineA = -r.lineA;
+        r.lineB = -r.lineB;
+        r.lineC = -r.lineC;
+    }
+    return r;
+}
+
+}  // namespace microtest
