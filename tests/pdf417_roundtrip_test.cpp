@@ -177,6 +177,29 @@ TEST(Pdf417RoundTripTilt, SevenDegreesEitherWay) {
     }
 }
 
+// Seen at an angle: the far side shorter than the near one, so the start and stop edges
+// converge and the rows are walked through the outline's transform.
+TEST(Pdf417RoundTripPerspective, ConvergingEdges) {
+    const SymbolCase c{6, 20, 3, 3};
+    const std::string data = DataFor(c);
+    const Rendered r = RenderPdf(data, c.columns, c.rows, c.level, c.module);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    const double W = r.image.width + 60, H = r.image.height + 120;
+    struct Case {
+        double rightInset, leftInset;  // how much each side's ends move in, in pixels
+    };
+    static const Case kCases[] = {{40, 0}, {0, 40}, {25, 0}};
+    for (const Case& k : kCases) {
+        const Point dst[4] = {{20, 20 + k.leftInset}, {W - 20, 20 + k.rightInset}, {20, H - 20 - k.leftInset},
+                              {W - 20, H - 20 - k.rightInset}};
+        const Image image = qvtest::Warp(r.image, dst, int(W), int(H));
+        const DW_DECODEPARAMS p = PdfParams();
+        const std::vector<Decoded> d = qvtest::DecodeImage(image, &p);
+        ASSERT_EQ(d.size(), 1u) << k.rightInset << " " << k.leftInset;
+        EXPECT_EQ(d[0].bytes, Bytes(data));
+    }
+}
+
 // The largest symbol, 29 columns by 32 rows (928 codewords), read with its first codeword
 // (the length descriptor) painted white, so that the error correction restores it.
 TEST(Pdf417RoundTripDamage, LargestSymbolWithItsFirstCodewordBlanked) {
