@@ -23,6 +23,15 @@ int ClusterStep(int p, int q) {
     return q - p;
 }
 
+// Exchanges two lines, their codeword storage included.
+void SwapLines(CODEWORDLINEDESCR* a, CODEWORDLINEDESCR* b) {
+    std::swap(a->index, b->index);
+    std::swap(a->fromStart, b->fromStart);
+    std::swap(a->codewords.data, b->codewords.data);
+    std::swap(a->codewords.capacity, b->codewords.capacity);
+    std::swap(a->codewords.count, b->codewords.count);
+}
+
 // The steps the cluster sequence takes from a to b: +1 forward, -1 backward, 0 none.
 int ClusterDirection(int a, int b) {
     if (a == b) return 0;
@@ -81,8 +90,13 @@ double CPDF417Decoder::LineScore(int p, const CODEWORDLINEDESCR& line, const SYM
 
 bool CPDF417Decoder::VoteByScore(unsigned char* value, uint16_t* codeword, bdvector<LRMEASURE>* votes) {
     if (votes->count == 0) return false;
-    std::stable_sort(votes->begin(), votes->end(),
-                     [](const LRMEASURE& a, const LRMEASURE& b) { return a.value > b.value; });
+    // Descending by value; votes of equal value keep their order (a few dozen votes).
+    for (uint32_t i = 1; i < votes->count; ++i) {
+        const LRMEASURE v = votes->data[i];
+        uint32_t j = i;
+        for (; j > 0 && votes->data[j - 1].value < v.value; --j) votes->data[j] = votes->data[j - 1];
+        votes->data[j] = v;
+    }
     double bestTotal = -1e300;
     uint32_t i = 0;
     while (i < votes->count) {
@@ -197,9 +211,13 @@ void CPDF417Decoder::OrderLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOL
         if (line.index < 0) anyNegative = true;
     if (!anyNegative) return;
     const bool ascending = s->startPoint.x < s->stopPoint.x;
-    std::stable_sort(lines->begin(), lines->end(), [ascending](const CODEWORDLINEDESCR& a, const CODEWORDLINEDESCR& b) {
-        return ascending ? a.index < b.index : a.index > b.index;
-    });
+    // Insertion sort by index, exchanging lines without copying their codewords.
+    for (uint32_t i = 1; i < lines->count; ++i)
+        for (uint32_t j = i; j > 0; --j) {
+            const int a = lines->data[j - 1].index, b = lines->data[j].index;
+            if (ascending ? a <= b : a >= b) break;
+            SwapLines(&lines->data[j - 1], &lines->data[j]);
+        }
 }
 
 unsigned char CPDF417Decoder::VoteColumns(const bdvector<unsigned char>& votes) {
@@ -549,7 +567,8 @@ bool CPDF417Decoder::BuildMatrix(bdvector<int>* out, SYMBOLDESCR* s, double thre
 
 bool CPDF417Decoder::MatrixFromLines(bdvector<int>* out, SYMBOLDESCR* s) {
     if (s->columns < 1 || s->columns > 30) return false;
-    if (LinesDescending(rowLines, s)) std::reverse(rowLines.begin(), rowLines.end());
+    if (LinesDescending(rowLines, s))
+        for (uint32_t i = 0, j = rowLines.count; i + 1 < j; ++i, --j) SwapLines(&rowLines.data[i], &rowLines.data[j - 1]);
     if (!GetRowsAndLevel(rowLines, s)) return false;
     DropIndicatorOutliers(&rowLines, s);
     CleanClusterSequences(&rowLines, s);
