@@ -60,11 +60,13 @@ int main(int argc, char** argv) {
     std::printf("file\tresults\tmedian_ms\tmin_ms\n");
     for (const std::string& path : options.files) {
         HostImage image;
-        if (!LoadHostImage(path, image, error)) {
+        std::string note;
+        if (!LoadHostImage(path, image, error, note)) {
             std::fprintf(stderr, "qvbench: %s: %s\n", path.c_str(), error.c_str());
             status = 2;
             continue;
         }
+        if (!note.empty()) std::fprintf(stderr, "qvbench: %s: %s\n", path.c_str(), note.c_str());
         std::vector<double> times;
         int results = 0;
         bool failed = false;

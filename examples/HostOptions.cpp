@@ -11,9 +11,18 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
 #include "stb_image.h"
 
 namespace {
+
+// Result type bits (the public header has the records and the class only).
+const unsigned int kCode11 = 0x40;
+const unsigned int kIndustrial25 = 0x200;
+const unsigned int kPdf417 = 0x20000000;
+const unsigned int kQr = 0x40000000;
+const unsigned int kAllDecoded = 0xF000FFFFu;
+const unsigned int kAllLocated = 0x0F100000u;
 
 struct TypeName {
     const char* name;
@@ -25,20 +34,17 @@ const TypeName kTypeNames[] = {
     {"code128", 0x1},           {"code39", 0x2},
     {"itf", 0x4},               {"ean13", 0x8},
     {"ean8", 0x10},             {"codabar", 0x20},
-    {"code11", 0x40},           {"upca", 0x80},
-    {"upce", 0x100},            {"industrial25", 0x200},
+    {"code11", kCode11},        {"upca", 0x80},
+    {"upce", 0x100},            {"industrial25", kIndustrial25},
     {"code93", 0x400},          {"databar", 0x800},
     {"databar-limited", 0x1000}, {"databar-stacked", 0x2000},
     {"databar-expanded", 0x4000}, {"databar-expanded-stacked", 0x8000},
-    {"datamatrix", 0x10000000}, {"pdf417", 0x20000000},
-    {"qr", 0x40000000},         {"aztec", 0x80000000u},
+    {"datamatrix", 0x10000000}, {"pdf417", kPdf417},
+    {"qr", kQr},                {"aztec", 0x80000000u},
     {"located-aztec", 0x100000}, {"located-1d", 0x1000000},
     {"located-pdf417", 0x2000000}, {"located-datamatrix", 0x4000000},
     {"located-qr", 0x8000000},
 };
-
-const unsigned int kAllDecoded = 0xF000FFFFu;
-const unsigned int kAllLocated = 0x0F100000u;
 
 enum FieldKind { U32, BYTE, DOUBLE };
 struct Field {
@@ -95,14 +101,23 @@ bool IsHex(const std::string& s) {
     return true;
 }
 
-// --types: names, aliases, "all", "located" or a hex mask, separated by commas.
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// --types: names, aliases, "all", "located" or a hex mask, separated by commas, in any
+// case. The list replaces the types and variants that were on.
 bool ParseTypes(const std::string& list, DW_DECODEPARAMS& p, std::string& error) {
     unsigned int mask = 0;
+    unsigned char microQr = 0, microPdf417 = 0, iata = 0;
     size_t start = 0;
     while (start <= list.size()) {
         size_t comma = list.find(',', start);
         if (comma == std::string::npos) comma = list.size();
-        std::string name = list.substr(start, comma - start);
+        const std::string given = list.substr(start, comma - start);
+        const std::string name = Lower(given);
         start = comma + 1;
         if (name.empty()) continue;
         bool known = false;
@@ -114,30 +129,31 @@ bool ParseTypes(const std::string& list, DW_DECODEPARAMS& p, std::string& error)
         if (known) continue;
         if (name == "all") {
             mask |= kAllDecoded;
-            p.microQr = 1;
-            p.microPdf417 = 1;
-            p.iata2of5 = 1;
+            microQr = microPdf417 = iata = 1;
         } else if (name == "located") {
             mask |= kAllLocated;
         } else if (name == "microqr") {
-            mask |= 0x40000000;
-            p.microQr = 1;
+            mask |= kQr;
+            microQr = 1;
         } else if (name == "micropdf417") {
-            mask |= 0x20000000;
-            p.microPdf417 = 1;
+            mask |= kPdf417;
+            microPdf417 = 1;
         } else if (name == "iata25") {
-            mask |= 0x200;
-            p.iata2of5 = 1;
+            mask |= kIndustrial25;
+            iata = 1;
         } else {
-            std::string hex = name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0 ? name.substr(2) : name;
+            std::string hex = name.compare(0, 2, "0x") == 0 ? name.substr(2) : name;
             if (!IsHex(hex) || hex.size() > 8) {
-                error = "unknown symbology '" + name + "'";
+                error = "unknown symbology '" + given + "' (qvdecode --help lists the names)";
                 return false;
             }
             mask |= unsigned(std::strtoul(hex.c_str(), nullptr, 16));
         }
     }
     p.typeMask = mask;
+    p.microQr = microQr;
+    p.microPdf417 = microPdf417;
+    p.iata2of5 = iata;
     return true;
 }
 
@@ -229,36 +245,57 @@ DW_DECODEPARAMS InitialParams() {
     return p;
 }
 
+void SetDefaultTypes(DW_DECODEPARAMS& p) {
+    p.typeMask = kAllDecoded & ~(kCode11 | kIndustrial25);
+    p.microQr = 1;
+    p.microPdf417 = 1;
+    p.iata2of5 = 0;
+}
+
 void PrintUsage(FILE* to, const char* program, bool bench) {
     std::fprintf(to,
                  "usage: %s [options] FILE...\n"
-                 "Decodes barcodes in grey images (binary PGM; PNG, JPEG and BMP are turned into grey).\n"
+                 "Decodes barcodes in images: binary PGM and PPM, PNG, JPEG, BMP and GIF (colour is\n"
+                 "turned into grey).\n"
                  "%s"
                  "options:\n"
-                 "  --types LIST        symbologies to look for, separated by commas: code128 code39 itf\n"
-                 "                      ean13 ean8 codabar code11 upca upce industrial25 code93 databar\n"
-                 "                      databar-limited databar-stacked databar-expanded\n"
-                 "                      databar-expanded-stacked datamatrix pdf417 qr aztec; microqr,\n"
-                 "                      micropdf417 and iata25 also switch those variants on; located-1d\n"
-                 "                      located-pdf417 located-datamatrix located-qr located-aztec (or\n"
-                 "                      'located') ask for located-only reports; 'all' is every symbology\n"
-                 "                      with its variants; or a hex mask of type bits\n"
-                 "  --max N             most results in all (0: no limit)\n"
-                 "  --max-per-family N  most results of each family (1D, PDF417, Data Matrix, QR, Aztec)\n"
-                 "  --time-limit MS     processor-time budget of one decode\n"
+                 "  --types LIST        symbologies to look for, names separated by commas, in any case:\n"
+                 "                        code128 code39 code93 codabar code11 itf industrial25 iata25\n"
+                 "                        ean13 ean8 upca upce databar databar-limited databar-stacked\n"
+                 "                        databar-expanded databar-expanded-stacked qr microqr\n"
+                 "                        datamatrix pdf417 micropdf417 aztec\n"
+                 "                      (microqr, micropdf417 and iata25 also switch on the QR, PDF417\n"
+                 "                      and Industrial 2 of 5 types they belong to); located-only reports:\n"
+                 "                        located-1d located-pdf417 located-datamatrix located-qr\n"
+                 "                        located-aztec, or 'located' for all five;\n"
+                 "                      'all' is every symbology with every variant; or a hex mask of\n"
+                 "                      type bits. The list replaces the default, which is every\n"
+                 "                      symbology and variant except code11, industrial25 and iata25\n"
+                 "                      (microqr and micropdf417 on): type mask 0xF000FDBF\n"
+                 "  --max N             most results in all (0: no limit; default 0)\n"
+                 "  --max-per-family N  most results of each family (1D, PDF417, Data Matrix, QR, Aztec;\n"
+                 "                      default 1)\n"
+                 "  --time-limit MS     processor-time budget of one decode (default 0: none)\n"
                  "  --roi X,Y,W,H       decode only this rectangle\n"
-                 "  --set FIELD=VALUE   set any field of DW_DECODEPARAMS by its name\n"
+                 "  --set FIELD=VALUE   set any field of DW_DECODEPARAMS by its name; the fields not\n"
+                 "                      set keep the library's initial settings (the types: the\n"
+                 "                      default above); options apply in the order given\n"
                  "  --points            also print the four corners and the quality\n"
                  "%s"
-                 "  --help              this text\n",
+                 "  --help              this text\n"
+                 "%s",
                  program,
                  bench ? "Decodes each file R times and prints the processor time per decode.\n"
                        : "Prints FILE<TAB>SYMBOLOGY<TAB>TEXT per result (\\\\ \\t \\n \\r \\xHH escapes).\n",
-                 bench ? "  --repeat R          decodes per file (default 10)\n" : "");
+                 bench ? "  --repeat R          decodes per file (default 10)\n" : "",
+                 bench ? ""
+                       : "exit status: 0 something was read, 4 nothing was found in any file, 2 a file\n"
+                         "could not be read or the library returned an error, 1 usage error\n");
 }
 
 bool ParseHostOptions(int argc, char** argv, bool bench, HostOptions& o, std::string& error) {
     o.params = InitialParams();
+    SetDefaultTypes(o.params);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char*& out) {
@@ -326,28 +363,119 @@ bool ParseHostOptions(int argc, char** argv, bool bench, HostOptions& o, std::st
     return true;
 }
 
-bool LoadHostImage(const std::string& path, HostImage& image, std::string& error) {
+namespace {
+
+bool IsPnmSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads one decimal header number of a PNM file, skipping white space and comments
+// ('#' to the end of the line) before it.
+bool ReadPnmNumber(const std::vector<unsigned char>& file, size_t& pos, unsigned long& value) {
+    for (;;) {
+        while (pos < file.size() && IsPnmSpace(file[pos])) ++pos;
+        if (pos >= file.size() || file[pos] != '#') break;
+        while (pos < file.size() && file[pos] != '\n' && file[pos] != '\r') ++pos;
+    }
+    if (pos >= file.size() || file[pos] < '0' || file[pos] > '9') return false;
+    value = 0;
+    while (pos < file.size() && file[pos] >= '0' && file[pos] <= '9') {
+        value = value * 10 + (file[pos++] - '0');
+        if (value > 0x7FFFFFFFul) return false;
+    }
+    return true;
+}
+
+// Whether the library's own PGM entry takes the file: with no type enabled a decode reads
+// the header and nothing more.
+bool LibraryReadsPgm(const std::vector<unsigned char>& file) {
+    CDecoderWrap probe;
+    DW_DECODEPARAMS p = InitialParams();
+    p.typeMask = 0;
+    if (probe.InitLib(nullptr) != 0 || probe.SetDecoderParams(p) != 0) return false;
+    std::vector<unsigned char> copy = file;
+    return probe.Decode(copy.data(), static_cast<unsigned int>(copy.size()), nullptr) == 0;
+}
+
+}  // namespace
+
+bool ReadBinaryPnm(const std::vector<unsigned char>& file, HostImage& image, std::string& error) {
+    if (file.size() < 3 || file[0] != 'P' || (file[1] != '5' && file[1] != '6') || !IsPnmSpace(file[2])) {
+        error = "not a binary PGM or PPM file";
+        return false;
+    }
+    const int channels = file[1] == '5' ? 1 : 3;
+    size_t pos = 2;
+    unsigned long width = 0, height = 0, maxValue = 0;
+    if (!ReadPnmNumber(file, pos, width) || !ReadPnmNumber(file, pos, height) || !ReadPnmNumber(file, pos, maxValue) ||
+        pos >= file.size() || !IsPnmSpace(file[pos])) {
+        error = "malformed PNM header";
+        return false;
+    }
+    ++pos;  // the single white-space byte before the pixels
+    if (width == 0 || height == 0 || maxValue == 0 || maxValue > 65535) {
+        error = "PNM width, height or maximum value out of range";
+        return false;
+    }
+    const size_t sampleBytes = maxValue > 255 ? 2 : 1;
+    const unsigned long long pixels = 1ull * width * height;
+    if (pixels > 0x7FFFFFFFull || pixels * channels * sampleBytes > file.size() - pos) {
+        error = "PNM pixel data shorter than its header says";
+        return false;
+    }
+    image = HostImage();
+    image.width = int(width);
+    image.height = int(height);
+    image.bytes.resize(size_t(pixels));
+    const unsigned char* at = file.data() + pos;
+    auto sample = [&]() {
+        unsigned long v = *at++;
+        if (sampleBytes == 2) v = (v << 8) | *at++;  // most significant byte first
+        if (v > maxValue) v = maxValue;
+        return (v * 255 + maxValue / 2) / maxValue;
+    };
+    for (size_t i = 0; i < size_t(pixels); ++i) {
+        if (channels == 1) {
+            image.bytes[i] = static_cast<unsigned char>(sample());
+        } else {
+            // The luminance weights stb_image uses for the other formats.
+            const unsigned long r = sample(), g = sample(), b = sample();
+            image.bytes[i] = static_cast<unsigned char>((r * 77 + g * 150 + b * 29) >> 8);
+        }
+    }
+    return true;
+}
+
+bool LoadHostImage(const std::string& path, HostImage& image, std::string& error, std::string& note) {
+    note.clear();
     std::vector<unsigned char> bytes;
     if (!ReadFile(path, bytes, error)) return false;
     image = HostImage();
-    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == '5') {
-        if (bytes.size() > UINT_MAX) {
-            error = "file too large";
-            return false;
-        }
-        image.pgm = true;
-        image.bytes.swap(bytes);
-        return true;
-    }
-    if (bytes.size() > size_t(INT_MAX)) {
+    if (bytes.size() > UINT_MAX || bytes.size() > size_t(INT_MAX)) {
         error = "file too large";
         return false;
     }
+    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '4') {
+        error = "ASCII and bitmap PNM files (P1 to P4) are not read: convert to binary PGM (P5)";
+        return false;
+    }
+    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == '5') {
+        if (LibraryReadsPgm(bytes) || !ReadBinaryPnm(bytes, image, error)) {
+            // Taken whole by the library, or refused by both (the library says why).
+            image = HostImage();
+            image.pgm = true;
+            image.bytes.swap(bytes);
+            return true;
+        }
+        note = "PGM file read by the example host (the library's PGM reader takes one byte per pixel "
+               "and at most one comment line right after \"P5\"); decoded as raw pixels";
+        return true;
+    }
+    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == '6') return ReadBinaryPnm(bytes, image, error);
     int w = 0, h = 0, channels = 0;
     unsigned char* grey = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 1);
     if (!grey) {
         const char* why = stbi_failure_reason();
-        error = std::string("not a readable PGM, PNG, JPEG or BMP image") + (why ? std::string(" (") + why + ")" : "");
+        error = std::string("not a readable PGM, PPM, PNG, JPEG, BMP or GIF image") +
+                (why ? std::string(" (") + why + ")" : "");
         return false;
     }
     image.width = w;
@@ -383,11 +511,10 @@ const char* ReturnCodeMeaning(int code) {
     }
 }
 
-std::string EscapeText(const char* text) {
+std::string EscapeText(const std::string& text) {
     std::string out;
-    if (!text) return out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        const unsigned char c = *p;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
         if (c == '\\') {
             out += "\\\\";
         } else if (c == '\t') {
@@ -408,15 +535,34 @@ std::string EscapeText(const char* text) {
     return out;
 }
 
-void PrintResults(const CDecoderWrap& decoder, const std::string& path, bool points, FILE* to) {
+std::string EscapeText(const char* text) { return text ? EscapeText(std::string(text)) : std::string(); }
+
+std::string WholeText(const char* text, const unsigned char* data, int length) {
+    std::string whole = text ? text : "";
+    if (!data || length <= 0) return whole;
+    const void* nul = std::memchr(data, 0, size_t(length));
+    if (!nul) return whole;
+    const size_t before = size_t(static_cast<const unsigned char*>(nul) - data);
+    if (whole.size() < before || whole.compare(whole.size() - before, before, reinterpret_cast<const char*>(data),
+                                               before) != 0)
+        return whole;
+    whole.append(reinterpret_cast<const char*>(data) + before, size_t(length) - before);
+    return whole;
+}
+
+int PrintResults(const CDecoderWrap& decoder, const std::string& path, bool points, FILE* to) {
     int count = 0;
-    if (decoder.getResNum(&count) != 0) return;
+    if (decoder.getResNum(&count) != 0) return 0;
     for (int i = 0; i < count; ++i) {
         unsigned int type = 0;
         const char* text = nullptr;
+        const unsigned char* data = nullptr;
+        int length = 0;
         decoder.getResBarcodeType(&type, i);
         decoder.getResHymanData(&text, i);
-        std::fprintf(to, "%s\t%s\t%s", path.c_str(), SymbologyName(type), EscapeText(text).c_str());
+        decoder.getResData(&data, &length, i);
+        std::fprintf(to, "%s\t%s\t%s", path.c_str(), SymbologyName(type),
+                     EscapeText(WholeText(text, data, length)).c_str());
         if (points) {
             const DW_POINT* corners = nullptr;
             unsigned char quality = 0;
@@ -427,4 +573,5 @@ void PrintResults(const CDecoderWrap& decoder, const std::string& path, bool poi
         }
         std::fputc('\n', to);
     }
+    return count;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the tests need when it is missing (as root, with apt-get; otherwise names
-# the missing packages), builds the library and runs every test with ctest.
+# the missing packages), builds the library with its tests and runs every test with ctest.
 #   scripts/test.sh            build in ./build
 #   BUILD_DIR=dir scripts/test.sh
 set -euo pipefail
@@ -34,6 +34,6 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 jobs="$(nproc 2>/dev/null || echo 4)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" -j"$jobs" --output-on-failure

@@ -10,6 +10,8 @@
 
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
+#include "FamilyRig.h"
+#include "fuzz/QrStages.h"
 
 namespace qrtest {
 
@@ -61,62 +63,24 @@ inline Matrix Render(const std::string& data, const RenderOptions& o) {
     return m;
 }
 
-// Work buffers and settings that a decoder under test points at.
-struct Context {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
-    DECODESETTINGS settings;
-};
-
+// The version's parameters, as the driver loads them.
 inline void CopyParams(CQRCodeDecoder& d, int version) {
     d.version = static_cast<unsigned char>(version);
-    const int* row = QR_SYMBOL_PARAMS[version - 1];
-    d.symbolSize = row[QRP_SIZE];
-    d.totalCodewords = row[QRP_TOTAL];
-    d.remainderBits = row[QRP_REMAINDER];
-    for (int i = 0; i < 4; ++i) d.ecCodewords[i] = row[QRP_EC + i];
+    d.LoadVersionParameters();
 }
 
-// The module coordinates of the sampling grid of a QR Code version, from the alignment
-// table, as the grid stage sets them.
-inline std::vector<int> GridCoordinates(int version, int& step) {
-    const int n = QR_SYMBOL_PARAMS[version - 1][QRP_SIZE];
-    const int a = QR_ALIGNMENT_COORDS[version - 1][0];
-    const int third = QR_ALIGNMENT_COORDS[version - 1][1];
-    if (version == 1) {
-        step = 8;
-        return {6, 14};
-    }
-    if (version < 7) {
-        step = a - 6;
-        return {6, a};
-    }
-    step = third - a;
-    const int count = (n - a) / step + 2;
-    std::vector<int> coords(static_cast<size_t>(count));
-    coords[0] = 6;
-    for (int k = 1; k < count; ++k) coords[static_cast<size_t>(k)] = a + (k - 1) * step;
+// The sampling grid of a QR Code version as the grid stage leaves it for a symbol whose
+// patterns were all found.
+inline void SetGrid(CQRCodeDecoder& d, int version) { qrstages::LoadVersion(d, version); }
+
+// The module coordinates of the grid lines of a version, as the grid stage sets them.
+inline std::vector<int> GridCoordinates(CQRCodeDecoder& d, int version, int& step) {
+    CopyParams(d, version);
+    SetGrid(d, version);
+    step = d.gridStep;
+    std::vector<int> coords;
+    for (int k = 0; k < d.gridCount; ++k) coords.push_back(d.GridEntry(k, 0).column);
     return coords;
-}
-
-inline void SetGrid(CQRCodeDecoder& d, int version) {
-    int step = 0;
-    const std::vector<int> coords = GridCoordinates(version, step);
-    const uint32_t n = static_cast<uint32_t>(coords.size());
-    d.gridStep = static_cast<unsigned char>(step);
-    d.gridCount = static_cast<unsigned char>(n);
-    d.grid.Reserve(n * n);
-    d.grid.count = n * n;
-    for (uint32_t l = 0; l < n; ++l) {
-        for (uint32_t k = 0; k < n; ++k) {
-            QRCODE_AP_DESCR e;
-            e.column = coords[k];
-            e.row = coords[l];
-            e.found = 1;
-            d.grid[l * n + k] = e;
-        }
-    }
 }
 
 // Loads the decoder as the sampling stage leaves it: parameters of the version, the grid

@@ -4,7 +4,7 @@
 // every committed seed and regression input as the fuzz targets do.
 //
 // QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw, <dir>/pgm, <dir>/qrmodules and
-// <dir>/pdf417codewords and <dir>/pdf417lines (for refreshing tests/fuzz/seeds).
+// <dir>/pdf417codewords, <dir>/pdf417lines and <dir>/dmmodules (for refreshing tests/fuzz/seeds).
 #include <gtest/gtest.h>
 
 #include <zint.h>
@@ -17,7 +17,9 @@
 
 #include "Harness.h"
 #include "Result.h"
+#include "DMMatrix.h"
 #include "QRMatrix.h"
+#include "fuzz/DmStages.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Pdf417Lines.h"
 #include "fuzz/Pdf417Stages.h"
@@ -205,14 +207,13 @@ TEST(FuzzSeeds, QrStageSeedsDecode) {
         std::vector<uint8_t> matrix;
         int found = -1;
         for (int levelMask = 0; levelMask < (micro ? 16 : 1) && found < 0; ++levelMask) {
-            matrix = {uint8_t(micro ? 1 : 0), uint8_t(micro ? m.version - 41 : m.version - 1), uint8_t(levelMask)};
+            matrix = {uint8_t(micro ? 1 : 0), uint8_t(micro ? MicroQrIndex(m.version) : m.version - 1), uint8_t(levelMask)};
             std::vector<uint8_t> bits((m.modules.size() + 7) / 8, 0);
             for (size_t i = 0; i < m.modules.size(); ++i)
                 if (m.modules[i]) bits[i / 8] = uint8_t(bits[i / 8] | (0x80 >> (i % 8)));
             matrix.insert(matrix.end(), bits.begin(), bits.end());
-            qrstages::Buffers b;
-            CQRCodeDecoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-            d.settings = &b.settings;
+            qvtest::FamilyRig<CQRCodeDecoder> rig;
+            CQRCodeDecoder& d = rig.dec;
             qrstages::LoadVersion(d, m.version);
             const uint32_t n = uint32_t(d.symbolSize);
             d.modules.Reserve(n * n);
@@ -357,6 +358,76 @@ TEST(FuzzSeeds, Pdf417LineSeedsDecode) {
     }
 }
 
+// Data Matrix stage seeds: mapping matrices of several sizes and schemes (one read
+// mirrored), all their codewords, and their corrected data codewords.
+struct DmSeedSpec {
+    const char* name;
+    const char* data;
+    int inputMode;
+    int format;  // size-table row; -1 = libzint's choice
+    int eci;
+    bool mirrored;
+};
+
+const DmSeedSpec kDmSeeds[] = {
+    {"s10-digits", "123456", DATA_MODE, 0, 0, false},
+    {"s16-c40", "ABC123DEF456GHI", DATA_MODE, 3, 0, false},
+    {"s32-text", "regions of text 1234", DATA_MODE, 9, 0, false},
+    {"s52-blocks", "TWO BLOCKS 0123456789 two blocks", DATA_MODE, 14, 0, false},
+    {"r8x18", "8x18", DATA_MODE, 24, 0, false},
+    {"r16x48-mirrored", "MIRRORED 16X48", DATA_MODE, 29, 0, true},
+    {"edifact", "ABC=DEF?GHI:JKL", DATA_MODE, -1, 0, false},
+    {"x12", "X12*DATA>0123 ABC*", DATA_MODE, -1, 0, false},
+    {"base256", "\\xff\\xfe\\xfd\\x80 bytes \\x01\\x02", DATA_MODE, -1, 0, false},
+    {"gs1", "[01]09501101530003[10]AB-123[17]140704", GS1_MODE, -1, 0, false},
+    {"eci", "\\xc3\\xa9t\\xc3\\xa9", DATA_MODE, -1, 26, false},
+    {"macro", "[)>\\x1e05\\x1dMACRO\\x1e\\x04", DATA_MODE, -1, 0, false},
+};
+
+TEST(FuzzSeeds, DmStageSeedsDecode) {
+    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
+    if (out) fs::create_directories(fs::path(out) / "dmmodules");
+    for (const DmSeedSpec& s : kDmSeeds) {
+        const std::string data = Unescape(s.data);
+        dmtest::RenderOptions o;
+        o.format = s.format;
+        o.inputMode = s.inputMode;
+        o.eci = s.eci;
+        dmtest::Symbol m = dmtest::Render(data, o);
+        ASSERT_GE(m.format, 0) << s.name << " zint " << m.error;
+        const int format = m.format;
+        const BD_DM_SIZE& size = DM_SIZE_TABLE[format];
+        const std::vector<unsigned char> map = s.mirrored ? dmtest::Mapping(dmtest::Reflect(m), size.regionWidth, size.regionHeight)
+                                                          : dmtest::Mapping(m);
+        std::vector<uint8_t> matrix = {uint8_t(s.mirrored ? 4 : 0), uint8_t(format)};
+        std::vector<uint8_t> bits((map.size() + 7) / 8, 0);
+        for (size_t i = 0; i < map.size(); ++i)
+            if (map[i]) bits[i / 8] = uint8_t(bits[i / 8] | (0x80 >> (i % 8)));
+        matrix.insert(matrix.end(), bits.begin(), bits.end());
+        // The codewords as the placement reads them, and the data codewords.
+        dmtest::Decoder t;
+        dmtest::LoadModules(t.d, dmtest::Mapping(m));
+        t.d.ModulesToCodewords(t.d.codewords, size);
+        std::vector<uint8_t> all = {1, uint8_t(format)};
+        all.insert(all.end(), t.d.codewords.begin(), t.d.codewords.end());
+        ASSERT_TRUE(t.d.CorrectErrors(t.d.codewords, size)) << s.name;
+        std::vector<uint8_t> dataSeed = {2, uint8_t(format)};
+        dataSeed.insert(dataSeed.end(), t.d.codewords.begin(), t.d.codewords.end());
+        ASSERT_TRUE(t.d.DecodeData(t.d.codewords)) << s.name;
+        const std::string message = dmtest::Message(t.d);
+        const std::pair<const char*, std::vector<uint8_t>*> seeds[] = {{"", &matrix}, {"-codewords", &all}, {"-data", &dataSeed}};
+        for (const auto& seed : seeds) {
+            std::string read;
+            EXPECT_TRUE(RunDmStagesInput(seed.second->data(), seed.second->size(), &read)) << s.name << seed.first;
+            EXPECT_EQ(read, message) << s.name << seed.first;
+            if (out) WriteFile(fs::path(out) / "dmmodules" / (std::string(s.name) + seed.first), *seed.second);
+        }
+        if (s.inputMode == DATA_MODE && s.eci == 0) {
+            EXPECT_EQ(message, data) << s.name;
+        }
+    }
+}
+
 std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -367,18 +438,19 @@ TEST(FuzzSeeds, CommittedInputsReplay) {
     const fs::path fuzzDir = fs::path(__FILE__).parent_path() / "fuzz";
     int replayed = 0;
     for (const char* set : {"seeds", "regressions"})
-        for (const char* target : {"raw", "pgm", "qrmodules", "pdf417codewords", "pdf417lines"}) {
+        for (const char* target : {"raw", "pgm", "qrmodules", "dmmodules", "pdf417codewords", "pdf417lines"}) {
             const fs::path dir = fuzzDir / set / target;
             if (!fs::is_directory(dir)) continue;
             for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
                 if (!e.is_regular_file()) continue;
                 const std::vector<uint8_t> input = ReadFile(e.path());
                 const std::string t = target;
-                const bool ok = t == "raw"   ? RunRawInput(input.data(), input.size())
-                                : t == "pgm" ? RunPgmInput(input.data(), input.size())
+                const bool ok = t == "raw"         ? RunRawInput(input.data(), input.size())
+                                : t == "pgm"       ? RunPgmInput(input.data(), input.size())
                                 : t == "qrmodules" ? RunQrStagesInput(input.data(), input.size())
+                                : t == "dmmodules" ? RunDmStagesInput(input.data(), input.size())
                                 : t == "pdf417lines" ? RunPdf417LinesInput(input.data(), input.size())
-                                             : RunPdf417StagesInput(input.data(), input.size());
+                                                   : RunPdf417StagesInput(input.data(), input.size());
                 EXPECT_TRUE(ok) << e.path();
                 ++replayed;
             }

@@ -100,21 +100,18 @@ TEST(DataBarOmni, ReadsGtinsBothWays) {
     CDecodeDataBarOmni d;
     d.settings = &f.settings;
     for (const char* g : gtins) {
-        for (int sym : {BARCODE_DBAR_OMN, BARCODE_DBAR_OMNSTK}) {
-            if (sym == BARCODE_DBAR_OMNSTK) continue;
-            for (bool reversed : {false, true}) {
-                WidthOptions o;
-                o.reversed = reversed;
-                o.jitter = 0.4;
-                bdvector<STRIPDESCR> strips = SymbolStrips(sym, g, o);
-                ASSERT_GT(strips.count, 44u) << g;
-                uint32_t first = 99, last = 99;
-                ASSERT_EQ(d.Decode(strips, first, last, false, 0, 0), 0) << g << " reversed " << reversed;
-                EXPECT_EQ(Message(d), "01" + Gtin14(g));
-                EXPECT_EQ(d.direction, reversed ? 0 : 1);
-                EXPECT_EQ(first, 0u);
-                EXPECT_EQ(last, strips.count - 1);
-            }
+        for (bool reversed : {false, true}) {
+            WidthOptions o;
+            o.reversed = reversed;
+            o.jitter = 0.4;
+            bdvector<STRIPDESCR> strips = SymbolStrips(BARCODE_DBAR_OMN, g, o);
+            ASSERT_GT(strips.count, 44u) << g;
+            uint32_t first = 99, last = 99;
+            ASSERT_EQ(d.Decode(strips, first, last, false, 0, 0), 0) << g << " reversed " << reversed;
+            EXPECT_EQ(Message(d), "01" + Gtin14(g));
+            EXPECT_EQ(d.direction, reversed ? 0 : 1);
+            EXPECT_EQ(first, 0u);
+            EXPECT_EQ(last, strips.count - 1);
         }
     }
 }

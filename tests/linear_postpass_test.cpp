@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EngineAccess.h"
+#include "FamilyRig.h"
 #include "Harness.h"
 #include "LinearDecoder.h"
 #include "PostPass.h"
@@ -83,31 +84,10 @@ Image SpottedSymbol(const std::string& text, int module, Rendered* info) {
 
 }  // namespace
 
-class PostPassStages : public ::testing::Test {
+class PostPassStages : public ::testing::Test, protected qvtest::FamilyRig<CLinearDecoder> {
 protected:
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edgeBuffer;
-    bdvector<unsigned char> bytes, bytes2;
-    CLinearDecoder dec{&scan, &scan2, &edgeBuffer, &bytes, &bytes2};
-    DECODESETTINGS settings;
-    GREYIMAGE image;
-    bdvector<DECODERESULT> results;
-    std::vector<unsigned char> pixels;
-
     void Attach(const Image& im) {
-        pixels = im.pixels;
-        image.borrowed = true;
-        image.data = pixels.data();
-        image.width = uint32_t(im.width);
-        image.height = uint32_t(im.height);
-        image.maxValue = 255;
-        image.kind = 3;
-        image.threshold = 0;
-        DECODECONTEXT ctx;
-        ctx.results = &results;
-        ctx.image = &image;
-        ctx.settings = &settings;
-        dec.CDecoderBase::Decode(&ctx);
+        SetImage(im);
         CSymbologyDecoderBase* const decoders[] = {&dec.code39, &dec.code93, &dec.code128, &dec.codabar,
                                                    &dec.code11, &dec.upca, &dec.upce, &dec.ean13,
                                                    &dec.ean8, &dec.interleaved25, &dec.industrial25, &dec.iata25};

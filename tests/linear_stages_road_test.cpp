@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "FamilyRig.h"
 #include "Harness.h"
 #include "LinearDecoder.h"
 
@@ -14,36 +15,8 @@ using namespace qvtest;
 
 namespace {
 
-class LinearStages : public ::testing::Test {
+class LinearStages : public ::testing::Test, protected qvtest::FamilyRig<CLinearDecoder> {
 protected:
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edgeBuffer;
-    bdvector<unsigned char> bytes, bytes2;
-    CLinearDecoder dec{&scan, &scan2, &edgeBuffer, &bytes, &bytes2};
-    DECODESETTINGS settings;
-    GREYIMAGE image;
-    bdvector<DECODERESULT> results;
-    std::vector<unsigned char> pixels;
-
-    void SetImage(int w, int h, unsigned char fill, int kind = 3) {
-        pixels.assign(size_t(w) * size_t(h), fill);
-        Attach(w, h, kind);
-    }
-    void Attach(int w, int h, int kind) {
-        image.borrowed = true;
-        image.data = pixels.data();
-        image.width = uint32_t(w);
-        image.height = uint32_t(h);
-        image.maxValue = 255;
-        image.kind = kind;
-        image.threshold = kind == 0 ? 127 : 0;
-        DECODECONTEXT ctx;
-        ctx.results = &results;
-        ctx.image = &image;
-        ctx.settings = &settings;
-        dec.CDecoderBase::Decode(&ctx);
-    }
-    unsigned char& At(int x, int y) { return pixels[size_t(y) * image.width + size_t(x)]; }
 
     // A row line over a private pixel buffer.
     SCANLINEDESCR RowOver(const std::vector<unsigned char>& values) {

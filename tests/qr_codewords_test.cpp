@@ -10,11 +10,8 @@
 
 namespace {
 
-struct Fixture {
-    qrtest::Context ctx;
-    CQRCodeDecoder dec{&ctx.scan, &ctx.scan2, &ctx.edges, &ctx.bytes, &ctx.bytes2};
-    Fixture() { dec.settings = &ctx.settings; }
-};
+// The decoder on its own rig (buffers, settings, results, image).
+using Fixture = qvtest::FamilyRig<CQRCodeDecoder>;
 
 std::vector<unsigned char> Codewords(const CQRCodeDecoder& d) {
     return std::vector<unsigned char>(d.codewords.begin(), d.codewords.end());

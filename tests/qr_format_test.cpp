@@ -6,11 +6,8 @@
 
 namespace {
 
-struct Fixture {
-    qrtest::Context ctx;
-    CQRCodeDecoder dec{&ctx.scan, &ctx.scan2, &ctx.edges, &ctx.bytes, &ctx.bytes2};
-    Fixture() { dec.settings = &ctx.settings; }
-};
+// The decoder on its own rig (buffers, settings, results, image).
+using Fixture = qvtest::FamilyRig<CQRCodeDecoder>;
 
 const int COPY1[15][2] = {{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {7, 8}, {8, 8},
                           {8, 7}, {8, 5}, {8, 4}, {8, 3}, {8, 2}, {8, 1}, {8, 0}};
@@ -261,12 +258,13 @@ TEST(QRFunctionPatterns, DataModulesMatchTheCodewordCapacityOfEveryVersion) {
 }
 
 TEST(QRFunctionPatterns, GridCoordinatesOfTelltaleVersions) {
+    Fixture f;
     int step = 0;
-    EXPECT_EQ(qrtest::GridCoordinates(2, step), (std::vector<int>{6, 18}));
+    EXPECT_EQ(qrtest::GridCoordinates(f.dec, 2, step), (std::vector<int>{6, 18}));
     EXPECT_EQ(step, 12);
-    EXPECT_EQ(qrtest::GridCoordinates(7, step), (std::vector<int>{6, 22, 38}));
-    EXPECT_EQ(qrtest::GridCoordinates(40, step), (std::vector<int>{6, 30, 58, 86, 114, 142, 170}));
-    EXPECT_EQ(qrtest::GridCoordinates(36, step), (std::vector<int>{6, 24, 50, 76, 102, 128, 154}));
+    EXPECT_EQ(qrtest::GridCoordinates(f.dec, 7, step), (std::vector<int>{6, 22, 38}));
+    EXPECT_EQ(qrtest::GridCoordinates(f.dec, 40, step), (std::vector<int>{6, 30, 58, 86, 114, 142, 170}));
+    EXPECT_EQ(qrtest::GridCoordinates(f.dec, 36, step), (std::vector<int>{6, 24, 50, 76, 102, 128, 154}));
 }
 
 TEST(QRMirror, TransposedMatrixReadsAfterTransposingBack) {

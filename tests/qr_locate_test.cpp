@@ -8,44 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
 #include "Edges.h"
+#include "FamilyRig.h"
+#include "Harness.h"
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
 
 namespace {
 
-// The work buffers, built before the decoder that is handed them.
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edgeList;
-    bdvector<unsigned char> bytes, bytes2;
-};
-
-// A QR decoder on its own buffers, with an image and settings of the test's choosing.
-class Qr : private Buffers, public CQRCodeDecoder {
-public:
-    Qr() : Buffers(), CQRCodeDecoder(&scan, &scan2, &edgeList, &bytes, &bytes2) {
-        settings = &ownSettings;
-        results = &ownResults;
-        ownSettings.typeMask = 0x40000000;
-    }
-    void SetImage(const qvtest::Image& picture) {
-        pixels = picture.pixels;
-        img.data = pixels.data();
-        img.width = uint32_t(picture.width);
-        img.height = uint32_t(picture.height);
-        img.maxValue = 255;
-        img.kind = 3;
-        img.borrowed = true;
-        image = &img;
-        // The engine sizes the scan buffer to the diagonal before any family runs.
-        scan.Reserve(uint32_t(std::hypot(picture.width, picture.height)) + 10);
-    }
-    DECODESETTINGS ownSettings;
-    bdvector<DECODERESULT> ownResults;
-    GREYIMAGE img;
-    std::vector<unsigned char> pixels;
+// A QR decoder on its own rig, with an image and settings of the test's choosing.
+struct Qr : qvtest::FamilyRig<CQRCodeDecoder> {
+    Qr() { settings.typeMask = TYPE_QR; }
 };
 
 bdvector<EDGEDESCR1> Transitions(const std::vector<double>& positions, unsigned char firstPolarity) {
@@ -63,29 +36,29 @@ bdvector<EDGEDESCR1> Transitions(const std::vector<double>& positions, unsigned 
 
 TEST(QrFinderRatios, WindowsAtTheLimits) {
     Qr qr;
-    qr.ownSettings.polarityMode = 0;
+    qr.settings.polarityMode = 0;
     // m = 1: outer gaps must lie strictly within (0.4, 1.5), the middle within (2.2, 3.5).
-    EXPECT_TRUE(qr.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 0), 0));
+    EXPECT_TRUE(qr.dec.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 0), 0));
     // Middle gap exactly 3.5 modules: p5 - p0 = 7 with gaps 0.75, 0.75, 3.5, 1, 1.
-    EXPECT_FALSE(qr.CheckFinderRatios(Transitions({0, 0.75, 1.5, 5, 6, 7}, 0), 0));
+    EXPECT_FALSE(qr.dec.CheckFinderRatios(Transitions({0, 0.75, 1.5, 5, 6, 7}, 0), 0));
     // Outer gap exactly 1.5 modules.
-    EXPECT_FALSE(qr.CheckFinderRatios(Transitions({0, 1.5, 2.5, 5, 6, 7}, 0), 0));
+    EXPECT_FALSE(qr.dec.CheckFinderRatios(Transitions({0, 1.5, 2.5, 5, 6, 7}, 0), 0));
     // Outer gap exactly 0.4 modules.
-    EXPECT_FALSE(qr.CheckFinderRatios(Transitions({0, 0.4, 1.9, 5, 6, 7}, 0), 0));
+    EXPECT_FALSE(qr.dec.CheckFinderRatios(Transitions({0, 0.4, 1.9, 5, 6, 7}, 0), 0));
     // Too few transitions after the start.
-    EXPECT_FALSE(qr.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 0), 1));
+    EXPECT_FALSE(qr.dec.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 0), 1));
     // Polarity mode 1 wants a dark finder (first transition falling), 2 a light one.
-    qr.ownSettings.polarityMode = 1;
-    EXPECT_TRUE(qr.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 0), 0));
-    EXPECT_FALSE(qr.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 1), 0));
-    qr.ownSettings.polarityMode = 2;
-    EXPECT_FALSE(qr.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 0), 0));
-    EXPECT_TRUE(qr.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 1), 0));
+    qr.settings.polarityMode = 1;
+    EXPECT_TRUE(qr.dec.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 0), 0));
+    EXPECT_FALSE(qr.dec.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 1), 0));
+    qr.settings.polarityMode = 2;
+    EXPECT_FALSE(qr.dec.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 0), 0));
+    EXPECT_TRUE(qr.dec.CheckFinderRatios(Transitions({0, 1, 2, 5, 6, 7}, 1), 0));
     // FindFinderRatios moves to the first passing window.
-    qr.ownSettings.polarityMode = 0;
+    qr.settings.polarityMode = 0;
     bdvector<EDGEDESCR1> list = Transitions({0, 10, 20, 21, 22, 25, 26, 27, 40}, 0);
     uint32_t s = 0;
-    ASSERT_TRUE(qr.FindFinderRatios(list, s));
+    ASSERT_TRUE(qr.dec.FindFinderRatios(list, s));
     EXPECT_EQ(s, 2u);
 }
 
@@ -98,11 +71,10 @@ TEST(QrFinderRows, RowStepByModeAndHeight) {
                           {1, 500, 14}, {1, 1000, 20}, {1, 2000, 25}, {2, 300, 1}, {2, 5000, 1}, {7, 300, 2}};
     for (const Case& c : cases) {
         Qr qr;
-        qr.ownSettings.qrScanMode = c.mode;
-        qr.img.height = c.height;
-        qr.img.width = 10;
-        qr.image = &qr.img;
-        EXPECT_EQ(qr.GetRowStep(), c.step) << "mode " << c.mode << " height " << c.height;
+        qr.settings.qrScanMode = c.mode;
+        qr.image.height = c.height;
+        qr.image.width = 10;
+        EXPECT_EQ(qr.dec.GetRowStep(), c.step) << "mode " << c.mode << " height " << c.height;
     }
 }
 
@@ -154,18 +126,18 @@ TEST(QrTriples, OneRightAngledTripleWithTheCornerFirst) {
     uint32_t i = 0, j = 1, k = 2;
     QRCODE_FP_DESCR f1, f2, f3;
     unsigned char ind = 0;
-    ASSERT_TRUE(qr.NextFinderTriple(f1, f2, f3, ind, list, i, j, k));
+    ASSERT_TRUE(qr.dec.NextFinderTriple(f1, f2, f3, ind, list, i, j, k));
     EXPECT_EQ(ind, 1);
     EXPECT_EQ(f1.centre.x, 100);
     EXPECT_EQ(f1.centre.y, 100);
-    EXPECT_FALSE(qr.NextFinderTriple(f1, f2, f3, ind, list, i, j, k));
+    EXPECT_FALSE(qr.dec.NextFinderTriple(f1, f2, f3, ind, list, i, j, k));
     // Corner in the middle of the list: indication 2.
     bdvector<QRCODE_FP_DESCR> list2;
     list2.Add(Finder(300, 100, 4));
     list2.Add(Finder(100, 100, 4));
     list2.Add(Finder(100, 300, 4));
     i = 0, j = 1, k = 2;
-    ASSERT_TRUE(qr.NextFinderTriple(f1, f2, f3, ind, list2, i, j, k));
+    ASSERT_TRUE(qr.dec.NextFinderTriple(f1, f2, f3, ind, list2, i, j, k));
     EXPECT_EQ(ind, 2);
     EXPECT_EQ(f2.centre.x, 100);
     EXPECT_EQ(f2.centre.y, 100);
@@ -179,7 +151,7 @@ TEST(QrTriples, ShortListsNeverReadPastTheEnd) {
         bdvector<QRCODE_FP_DESCR> list;
         for (uint32_t e = 0; e < n; ++e) list.Add(Finder(100 + 200 * e, 100, 4));
         uint32_t i = 0, j = 1, k = 2;
-        EXPECT_FALSE(qr.NextFinderTriple(f1, f2, f3, ind, list, i, j, k)) << n;
+        EXPECT_FALSE(qr.dec.NextFinderTriple(f1, f2, f3, ind, list, i, j, k)) << n;
     }
     // Mismatched sizes and polarities give no triple.
     bdvector<QRCODE_FP_DESCR> list;
@@ -188,7 +160,7 @@ TEST(QrTriples, ShortListsNeverReadPastTheEnd) {
     list.Add(Finder(100, 300, 4, 1));
     list.Add(Finder(500, 500, 4));
     uint32_t i = 0, j = 1, k = 2;
-    EXPECT_FALSE(qr.NextFinderTriple(f1, f2, f3, ind, list, i, j, k));
+    EXPECT_FALSE(qr.dec.NextFinderTriple(f1, f2, f3, ind, list, i, j, k));
 }
 
 TEST(QrTriples, MergeKeepsTheBestFitOfCloseFinders) {
@@ -199,7 +171,7 @@ TEST(QrTriples, MergeKeepsTheBestFitOfCloseFinders) {
     list.Add(Finder(101, 100, 4, 1, 0.1));    // other polarity
     list.Add(Finder(103, 100, 4, 0, 0.1));    // more than half a module away
     list.Add(Finder(100, 100.5, 8, 0, 0.1));  // other size
-    qr.MergeCandidates(list);
+    qr.dec.MergeCandidates(list);
     ASSERT_EQ(list.count, 4u);
     EXPECT_EQ(list[0].fitScore, 0.5);
     EXPECT_EQ(list[0].centre.x, 101);
@@ -213,19 +185,19 @@ TEST(QrTriples, CandidatesInsideResultsAreDropped) {
     r.points[1] = {200, 0};
     r.points[2] = {0, 200};
     r.points[3] = {200, 200};
-    qr.ownResults.Add(r);
+    qr.results.Add(r);
     DECODERESULT located;
     located.type = 0x8000000;  // located-only reports do not
     located.points[0] = {300, 0};
     located.points[1] = {500, 0};
     located.points[2] = {300, 200};
     located.points[3] = {500, 200};
-    qr.ownResults.Add(located);
+    qr.results.Add(located);
     bdvector<QRCODE_FP_DESCR> list;
     list.Add(Finder(100, 100, 4));
     list.Add(Finder(400, 100, 4));
     list.Add(Finder(600, 100, 4));
-    qr.DropCandidatesInResults(list);
+    qr.dec.DropCandidatesInResults(list);
     ASSERT_EQ(list.count, 2u);
     EXPECT_EQ(list[0].centre.x, 400);
     EXPECT_EQ(list[1].centre.x, 600);
@@ -242,13 +214,13 @@ TEST(QrCandidates, PassAfterTheDropWithTooFewFinders) {
     r.points[1] = {250, 0};
     r.points[2] = {0, 250};
     r.points[3] = {250, 250};
-    qr.ownResults.Add(r);
-    qr.candidates.Add(Finder(50, 50, 4));
-    qr.candidates.Add(Finder(200, 50, 4));
-    qr.candidates.Add(Finder(50, 300, 4));
-    qr.DecodeFromCandidates();
-    EXPECT_EQ(qr.candidates.count, 1u);
-    EXPECT_EQ(qr.ownResults.count, 1u);
+    qr.results.Add(r);
+    qr.dec.candidates.Add(Finder(50, 50, 4));
+    qr.dec.candidates.Add(Finder(200, 50, 4));
+    qr.dec.candidates.Add(Finder(50, 300, 4));
+    qr.dec.DecodeFromCandidates();
+    EXPECT_EQ(qr.dec.candidates.count, 1u);
+    EXPECT_EQ(qr.results.count, 1u);
 }
 
 // Geometry of a rendered symbol located by the decoder's own row scan.
@@ -266,37 +238,33 @@ TEST(QrGeometry, OrderLinesAndGridPointsOfRenderedSymbols) {
         qvtest::RotateCorners(r.image, angle, r.corners, corners);
         Qr qr;
         qr.SetImage(img);
-        qr.ownSettings.maxQrResults = 1;
+        qr.settings.maxQrResults = 1;
         // The decoder keeps the geometry of the symbol it decoded last.
-        DECODECONTEXT context;
-        context.results = &qr.ownResults;
-        context.image = &qr.img;
-        context.settings = &qr.ownSettings;
-        qr.Decode(&context);
-        ASSERT_EQ(qr.ownResults.count, 1u) << "angle " << angle;
+        qr.Decode();
+        ASSERT_EQ(qr.results.count, 1u) << "angle " << angle;
         const double m = 5;
         auto near = [&](BD_RPOINT p, qvtest::Point q, double tol) { return std::hypot(p.x - q.x, p.y - q.y) < tol; };
-        EXPECT_TRUE(near(qr.finder1.corners[0], corners[0], 1.5 * m)) << angle;
-        EXPECT_TRUE(near(qr.finder3.corners[0], corners[1], 1.5 * m)) << angle;
-        EXPECT_TRUE(near(qr.finder2.corners[0], corners[2], 1.5 * m)) << angle;
-        EXPECT_TRUE(near(qr.fourthCorner, corners[3], 1.5 * m)) << angle;
-        EXPECT_NEAR(qr.meanModule, m, 0.5);
-        EXPECT_NEAR(qr.finder1.moduleSizeH, m, 0.5);
-        EXPECT_NEAR(qr.finder2.moduleSizeV, m, 0.5);
-        EXPECT_EQ(qr.version, 8);
+        EXPECT_TRUE(near(qr.dec.finder1.corners[0], corners[0], 1.5 * m)) << angle;
+        EXPECT_TRUE(near(qr.dec.finder3.corners[0], corners[1], 1.5 * m)) << angle;
+        EXPECT_TRUE(near(qr.dec.finder2.corners[0], corners[2], 1.5 * m)) << angle;
+        EXPECT_TRUE(near(qr.dec.fourthCorner, corners[3], 1.5 * m)) << angle;
+        EXPECT_NEAR(qr.dec.meanModule, m, 0.5);
+        EXPECT_NEAR(qr.dec.finder1.moduleSizeH, m, 0.5);
+        EXPECT_NEAR(qr.dec.finder2.moduleSizeV, m, 0.5);
+        EXPECT_EQ(qr.dec.version, 8);
         // Grid points: module centres (6, 6), (6, N - 7) and (N - 7, 6) of the upright symbol.
         const int n = 17 + 4 * 8;
         auto modulePoint = [&](double c, double rr) {
             qvtest::Point p{r.corners[0].x + (c + 0.5) * m, r.corners[0].y + (rr + 0.5) * m};
             return qvtest::RotatedPoint(r.image, angle, p);
         };
-        EXPECT_TRUE(near(qr.finder1.gridPoint, modulePoint(6, 6), 0.5 * m)) << angle;
-        EXPECT_TRUE(near(qr.finder3.gridPoint, modulePoint(n - 7, 6), 0.5 * m)) << angle;
-        EXPECT_TRUE(near(qr.finder2.gridPoint, modulePoint(6, n - 7), 0.5 * m)) << angle;
+        EXPECT_TRUE(near(qr.dec.finder1.gridPoint, modulePoint(6, 6), 0.5 * m)) << angle;
+        EXPECT_TRUE(near(qr.dec.finder3.gridPoint, modulePoint(n - 7, 6), 0.5 * m)) << angle;
+        EXPECT_TRUE(near(qr.dec.finder2.gridPoint, modulePoint(6, n - 7), 0.5 * m)) << angle;
         // The grid of a clean symbol finds every alignment pattern.
-        ASSERT_EQ(qr.gridCount, 3);
-        for (uint32_t e = 0; e < qr.grid.count; ++e) {
-            const QRCODE_AP_DESCR& g = qr.grid[e];
+        ASSERT_EQ(qr.dec.gridCount, 3);
+        for (uint32_t e = 0; e < qr.dec.grid.count; ++e) {
+            const QRCODE_AP_DESCR& g = qr.dec.grid[e];
             EXPECT_EQ(g.found, 1) << "entry " << e << " angle " << angle;
             EXPECT_TRUE(near(g.position, modulePoint(g.column, g.row), 0.5 * m)) << "entry " << e << " angle " << angle;
         }
@@ -317,19 +285,13 @@ TEST(QrDriver, TimeBudgetEndsTheSearch) {
                     lattice.at(cx + x, cy + y) = ring == 1 ? 255 : 0;
                 }
     int64_t readings = 0;
-    const QV_CLOCKSEAM clock = [&readings]() { return 1000 * readings++; };
     Qr qr;
     qr.SetImage(lattice);
-    qr.ownSettings.timeLimitMs = 5;
-    DECODECONTEXT context;
-    context.results = &qr.ownResults;
-    context.image = &qr.img;
-    context.settings = &qr.ownSettings;
-    context.clock = &clock;
-    context.startClock = 0;
-    qr.Decode(&context);
+    qr.settings.timeLimitMs = 5;
+    qr.clock = [&readings]() { return 1000 * readings++; };
+    qr.Decode();
     EXPECT_LE(readings, 12);
-    EXPECT_EQ(qr.ownResults.count, 0u);
+    EXPECT_EQ(qr.results.count, 0u);
 }
 
 // Finders verified one by one (each twice) and then put together by the candidate pass.
@@ -345,35 +307,30 @@ TEST(QrCandidates, TriplesOfVerifiedFindersDecode) {
         const qvtest::Image img = qvtest::Rotate(r.image, angle);
         Qr qr;
         qr.SetImage(img);
-        DECODECONTEXT context;
-        context.results = &qr.ownResults;
-        context.image = &qr.img;
-        context.settings = &qr.ownSettings;
-        qr.CDecoderBase::Decode(&context);
         const double m = 4, n = 29;
         const double centres[3][2] = {{3.5, 3.5}, {n - 3.5, 3.5}, {3.5, n - 3.5}};
         for (int repeat = 0; repeat < 2; ++repeat) {
             for (const auto& c : centres) {
                 const qvtest::Point p = qvtest::RotatedPoint(
                     r.image, angle, {r.corners[0].x + c[0] * m + repeat * 0.3, r.corners[0].y + c[1] * m});
-                qr.ComputeRowThresholds(int(p.y), 0, img.width - 1);
-                qr.finderPolarity = 0;
+                qr.dec.ComputeRowThresholds(int(p.y), 0, img.width - 1);
+                qr.dec.finderPolarity = 0;
                 QRCODE_FP_DESCR f;
                 BD_RPOINT centre;
                 centre.x = p.x;
                 centre.y = p.y;
                 const double reach = 5.3 * m;
-                EXPECT_TRUE(qr.VerifyFinderPattern(f, centre, nullptr, m, p.x - reach, p.x + reach, p.y - reach,
+                EXPECT_TRUE(qr.dec.VerifyFinderPattern(f, centre, nullptr, m, p.x - reach, p.x + reach, p.y - reach,
                                                    p.y + reach))
                     << "angle " << angle;
             }
         }
-        ASSERT_EQ(qr.candidates.count, 6u);
-        qr.DecodeFromCandidates();
-        EXPECT_EQ(qr.candidates.count, 3u) << "angle " << angle;  // duplicates merged
-        ASSERT_EQ(qr.ownResults.count, 1u) << "angle " << angle;
-        EXPECT_EQ(qr.ownResults[0].type, 0x40000000u);
-        const bdvector<unsigned char>& data = qr.ownResults[0].data;
+        ASSERT_EQ(qr.dec.candidates.count, 6u);
+        qr.dec.DecodeFromCandidates();
+        EXPECT_EQ(qr.dec.candidates.count, 3u) << "angle " << angle;  // duplicates merged
+        ASSERT_EQ(qr.results.count, 1u) << "angle " << angle;
+        EXPECT_EQ(qr.results[0].type, 0x40000000u);
+        const bdvector<unsigned char>& data = qr.results[0].data;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data), data.count), "CANDIDATE PASS");
     }
 }

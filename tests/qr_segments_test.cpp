@@ -7,13 +7,9 @@
 
 namespace {
 
-struct Fixture {
-    qrtest::Context ctx;
-    CQRCodeDecoder dec{&ctx.scan, &ctx.scan2, &ctx.edges, &ctx.bytes, &ctx.bytes2};
-    explicit Fixture(int version = 1) {
-        dec.settings = &ctx.settings;
-        qrtest::CopyParams(dec, version);
-    }
+// The decoder on its own rig, loaded with a version's parameters.
+struct Fixture : qvtest::FamilyRig<CQRCodeDecoder> {
+    explicit Fixture(int version = 1) { qrtest::CopyParams(dec, version); }
 };
 
 // A bit stream written as groups of (value, width), most significant bit first.
@@ -258,7 +254,7 @@ TEST(QRSegments, SymbologyIdentifierTable) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.ctx.settings.qrAimPrefix = c.aim;
+        f.settings.qrAimPrefix = c.aim;
         f.dec.message.Add('M');
         f.dec.eciSeen = c.eci;
         f.dec.fnc1Mode = c.fnc1;

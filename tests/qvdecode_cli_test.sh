@@ -23,7 +23,14 @@ expect 0 "sample images, every symbology" "$qvdecode" --types all --max-per-fami
 # Every output line has the file, a symbology name and the text (and 5 more columns with --points).
 awk -F '\t' 'NF != 8 { bad = 1 } END { exit bad }' "$tmp/out" || { echo "FAIL --points columns"; fail=1; }
 expect 0 "help" "$qvdecode" --help
-grep -q -- '--max-per-family' "$tmp/out" || { echo "FAIL help text"; fail=1; }
+# The help names every symbology, the default and the exit statuses.
+for word in --max-per-family code128 code39 code93 codabar code11 itf industrial25 iata25 ean13 ean8 upca upce \
+    databar databar-limited databar-stacked databar-expanded databar-expanded-stacked qr microqr datamatrix \
+    pdf417 micropdf417 aztec located-1d located-pdf417 located-datamatrix located-qr located-aztec 0xF000FDBF \
+    'exit status'; do
+  grep -q -- "$word" "$tmp/out" || { echo "FAIL help text lacks $word"; fail=1; }
+done
+expect 4 "nothing found" "$qvdecode" "$tmp/ok.pgm"
 expect 1 "no files" "$qvdecode"
 expect 1 "unknown option" "$qvdecode" --bogus "$tmp/ok.pgm"
 expect 1 "unknown symbology" "$qvdecode" --types nonsense "$tmp/ok.pgm"
@@ -35,7 +42,7 @@ grep -q "error 3" "$tmp/err" || { echo "FAIL malformed PGM message"; cat "$tmp/e
 expect 2 "not an image" "$qvdecode" "$tmp/text.txt"
 expect 2 "unusable region" "$qvdecode" --roi 3,0,1,1 "$tmp/ok.pgm"
 grep -q "error 2" "$tmp/err" || { echo "FAIL region message"; fail=1; }
-expect 0 "region" "$qvdecode" --roi 1,1,2,2 "$tmp/ok.pgm"
+expect 4 "region" "$qvdecode" --roi 1,1,2,2 "$tmp/ok.pgm"
 expect 0 "bench" "$qvbench" --repeat 3 "$tmp/ok.pgm"
 grep -q "^total" "$tmp/out" && grep -q "^peak_rss_kb" "$tmp/out" || { echo "FAIL bench output"; cat "$tmp/out"; fail=1; }
 expect 2 "bench with a missing file" "$qvbench" --repeat 2 "$tmp/missing.pgm"

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FamilyRig.h"
 #include "Harness.h"
 #include "LinearDecoder.h"
 #include "QRCodeDecoder.h"
@@ -495,33 +496,17 @@ TEST(Robustness, ThoroughLineScanStopsWhenTheBudgetIsSpent) {
         for (int k = 0; k < len && x < W; ++k, ++x)
             for (int y = 0; y < H; ++y) pixels[size_t(y) * W + size_t(x)] = v;
     }
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edgeBuffer;
-    bdvector<unsigned char> bytes, bytes2;
-    scan.Allocate(uint32_t(W + H + 10));
-    CLinearDecoder dec(&scan, &scan2, &edgeBuffer, &bytes, &bytes2);
-    DECODESETTINGS settings;
-    settings.typeMask = 0xFFFF;
-    settings.polarityMode = 3;
-    settings.maxLinearResults = 1000;
-    settings.linearEffort = 2;
-    settings.timeLimitMs = 1000;
-    GREYIMAGE image;
-    image.borrowed = true;
-    image.data = pixels.data();
-    image.width = W;
-    image.height = H;
-    image.maxValue = 255;
-    image.kind = 3;
-    bdvector<DECODERESULT> results;
+    qvtest::FamilyRig<CLinearDecoder> rig;
+    rig.pixels = pixels;
+    rig.AttachPixels(W, H);
+    rig.settings.typeMask = TYPE_MASK_LINEAR;
+    rig.settings.polarityMode = 3;
+    rig.settings.maxLinearResults = 1000;
+    rig.settings.linearEffort = 2;
+    rig.settings.timeLimitMs = 1000;
     long reads = 0;
-    QV_CLOCKSEAM seam = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
-    DECODECONTEXT ctx;
-    ctx.results = &results;
-    ctx.image = &image;
-    ctx.settings = &settings;
-    ctx.clock = &seam;
-    dec.Decode(&ctx);
+    rig.clock = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
+    rig.Decode();
     EXPECT_LE(reads, 12);
 }
 
@@ -539,34 +524,18 @@ TEST(Robustness, QrRowOfFindersStopsWhenTheBudgetIsSpent) {
             const int ring = std::max(std::abs(mx - 3), std::abs(my - 3));
             if (mx < 7 && my < 7 && ring != 2) pixels[size_t(y) * W + size_t(x)] = 0;
         }
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edgeBuffer;
-    bdvector<unsigned char> bytes, bytes2;
-    scan.Allocate(uint32_t(W + H + 10));
-    CQRCodeDecoder dec(&scan, &scan2, &edgeBuffer, &bytes, &bytes2);
-    DECODESETTINGS settings;
-    settings.typeMask = TYPE_QR | TYPE_LOCATED_QR;
-    settings.polarityMode = 3;
-    settings.maxQrResults = 5;
-    settings.timeLimitMs = 1000;
-    GREYIMAGE image;
-    image.borrowed = true;
-    image.data = pixels.data();
-    image.width = W;
-    image.height = H;
-    image.maxValue = 255;
-    image.kind = 3;
-    bdvector<DECODERESULT> results;
+    qvtest::FamilyRig<CQRCodeDecoder> rig;
+    rig.pixels = pixels;
+    rig.AttachPixels(W, H);
+    rig.settings.typeMask = TYPE_QR | TYPE_LOCATED_QR;
+    rig.settings.polarityMode = 3;
+    rig.settings.maxQrResults = 5;
+    rig.settings.timeLimitMs = 1000;
     long reads = 0;
-    QV_CLOCKSEAM seam = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
-    DECODECONTEXT ctx;
-    ctx.results = &results;
-    ctx.image = &image;
-    ctx.settings = &settings;
-    ctx.clock = &seam;
-    dec.Decode(&ctx);
-    EXPECT_EQ(dec.finder2.corners.count, 0u);  // no second finder search ran
-    EXPECT_EQ(results.count, 0u);
+    rig.clock = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
+    rig.Decode();
+    EXPECT_EQ(rig.dec.finder2.corners.count, 0u);  // no second finder search ran
+    EXPECT_EQ(rig.results.count, 0u);
 }
 
 }  // namespace

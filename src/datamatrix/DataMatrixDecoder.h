@@ -1,7 +1,46 @@
-// The Data Matrix ECC 200 family (not built yet: finds nothing).
+// CDataMatrixDecoder: the Data Matrix ECC 200 family.
+//
+// Where its stages live:
+//   DataMatrixDecoder.cpp   construction, the driver (Decode, DecodeImage), one candidate
+//                           through its refined regions and candidate sizes, the results
+//   DMScan.cpp              the row scan, partner sides and L-shaped candidates
+//   DMFinder.cpp            row contrast, row segments, edge seeds, column probes, merging
+//                           and refitting traced sides
+//   DMClock.cpp             clock sides, module widths, the symbol size estimate and the
+//                           candidate sizes
+//   DMSampling.cpp          reading one size: symbol transform, junction grid, data-region
+//                           sampling, the reading variants
+//   DMPlacement.cpp         the placement grids and their cache, mirrored matrices, modules
+//                           to codewords
+//   DMCodewords.cpp         Reed-Solomon blocks, error correction, the quality figure
+//   DMEncodation.cpp        encodation schemes, ECI, macros and the result text
+//   DMTables.h/.cpp         the symbol size table
 #pragma once
 
+#include "BitArray.h"
+#include "DMPlacement.h"
+#include "DMTables.h"
 #include "DecoderBase.h"
+#include "DmRegion.h"
+#include "ProjectiveTransform.h"
+
+// Encodation schemes, the values of `mode`.
+enum : int {
+    DM_MODE_ASCII = 0,
+    DM_MODE_C40 = 1,
+    DM_MODE_TEXT = 2,
+    DM_MODE_X12 = 3,
+    DM_MODE_EDIFACT = 4,
+    DM_MODE_BASE256 = 5,
+};
+
+// Decoder status values (GetStatus).
+enum : int {
+    DM_STATUS_NO_READING = 2001,   // no candidate size could be read and corrected
+    DM_STATUS_NO_CLOCK = 2002,     // the clock sides could not be traced
+    DM_STATUS_NO_DATA = 2003,      // corrected codewords whose data could not be decoded
+    DM_STATUS_NOTHING = 2004,      // set at the start of each scan
+};
 
 class CDataMatrixDecoder : public CDecoderBase {
 public:
@@ -9,6 +48,69 @@ public:
        bdvector<unsigned char>* byteBuffer, bdvector<unsigned char>* byteBuffer2);
     ~CDataMatrixDecoder() override;
 
+    // --- DataMatrixDecoder.cpp: the driver.
     int Decode(DECODECONTEXT* context) override;
-    int GetStatus() override { return 0; }
+    int GetStatus() override { return status; }
+    void DecodeImage();
+    bool DecodeCandidate(BD_DM_REGION& candidate);
+    int DecodeRegion(BD_DM_REGION& region);
+
+    // --- DMSampling.cpp: reading one candidate size (variants 0, 1, 2: the threshold as
+    // measured, lowered to 0.75, raised to 1.25).
+    bool ReadCodewords(bdvector<unsigned char>& codewords, BD_DM_REGION& region, const BD_DM_SIZE& size, bool mirrored);
+    void SampleModules(BD_DM_REGION& region, const BD_DM_SIZE& size, int variant);
+    void SetSymbolTransform(const BD_DM_REGION& region, const BD_DM_SIZE& size);
+    void BuildJunctionGrid(BD_DM_REGION& region, const BD_DM_SIZE& size);
+    void MapJunctions(BD_DM_REGION& region, const BD_DM_SIZE& size);
+    void SampleDataRegion(const BD_DM_REGION& region, int regionRow, int regionCol, const BD_DM_SIZE& size, int variant);
+
+    // --- DMPlacement.cpp: module matrix to codewords.
+    // Reflects the mappingRows x mappingCols matrix in `modules` about its anti-diagonal
+    // into a mappingCols x mappingRows one.
+    void MirrorModules(const BD_DM_SIZE& size);
+    // The data and check codewords of `modules` through the size's placement grid.
+    void ModulesToCodewords(bdvector<unsigned char>& codewords, const BD_DM_SIZE& size);
+    // The cached placement of a mapping size, built on first request.
+    CDataMatrixPlacement& GetPlacement(unsigned char rows, unsigned char cols);
+
+    // --- DMCodewords.cpp: error correction and quality.
+    // Corrects every block in place; on success the buffer holds the data codewords only
+    // and decodeQuality is set.
+    bool CorrectErrors(bdvector<unsigned char>& codewords, const BD_DM_SIZE& size);
+    static unsigned char ComputeQuality(int total, int check, int corrections);
+
+    // --- DMEncodation.cpp: encodation schemes and the result text.
+    bool DecodeData(const bdvector<unsigned char>& codewords);
+    bool DecodeAscii(int& p, const bdvector<unsigned char>& codewords);
+    bool DecodeC40Text(int& p, bool c40, const bdvector<unsigned char>& codewords);
+    bool InterpretC40(const bdvector<unsigned char>& values);
+    bool InterpretText(const bdvector<unsigned char>& values);
+    bool DecodeX12(int& p, const bdvector<unsigned char>& codewords);
+    bool AppendX12Value(int value);
+    bool DecodeEdifact(int& p, const bdvector<unsigned char>& codewords);
+    bool FlushEdifact(CBitArray& bits);
+    bool DecodeBase256(int& p, const bdvector<unsigned char>& codewords);
+    bool DecodeEci(int& p, const bdvector<unsigned char>& codewords);
+    void AppendEci(int number);
+    void AppendMacroHeader(int type);
+    void AppendMacroTrailer();
+    void BuildText(bdstring& text) const;
+
+    // --- Members, in this order after the CDecoderBase part.
+    unsigned char edgeThreshold = 0;             // minimum transition contrast (DMFinder.cpp)
+    unsigned char midLevel = 0;                  // mid-level of the last measured row stretch
+    SEGMENTPARAMS rowStats;                      // minimum 255, maximum 0 until measured
+    bdvector<EDGEDESCR2D> sides;                 // solid sides traced from row seeds (DMScan.cpp)
+    bdvector<EDGEDESCR2D> partnerSides;          // perpendicular sides found by the probes
+    bdvector<BD_DM_REGION> regions;              // the L candidates of the current seed
+    CPerspectiveTransform transform;             // symbol, then data-region transform (DMSampling.cpp)
+    bdvector<CDataMatrixPlacement> placements;   // one grid per mapping size met so far
+    bdvector<unsigned char>& codewords;          // the base's byteBuffer
+    bdvector<unsigned char> modules;             // mapping matrix row by row, 1 = foreground
+    bdvector<unsigned char> message;             // the decoded message bytes (DMEncodation.cpp)
+    int mode = DM_MODE_ASCII;
+    unsigned char macroType = 0;                 // 0, or 5 / 6 after the macro codewords 236 / 237
+    unsigned char fnc1Position = 0;              // 1 or 2 when FNC1 was the first or second codeword
+    unsigned char eciSeen = 0;
+    unsigned char decodeQuality = 0;             // of the last successful correction
 };

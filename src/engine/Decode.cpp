@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ResultCleanup.h"
+#include "ReturnCodes.h"
 
 #define QV_BUFFERS &scanBuffer, &scanBuffer2, &edgeBuffer, &byteBuffer, &byteBuffer2
 
@@ -21,7 +22,7 @@ CDecode::~CDecode() {}
 
 int CDecode::SetParams(const DECODESETTINGS& newSettings) {
     settings = newSettings;
-    return 0;
+    return RC_OK;
 }
 
 bool CDecode::MaxResultsReached(const bdvector<DECODERESULT>& results) const {
@@ -109,5 +110,5 @@ int CDecode::RunDecoders(GREYIMAGE& workImage, bdvector<DECODERESULT>& results, 
                 p.y = shift(p.y, region->y);
             }
     }
-    return 0;
+    return RC_OK;
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-const uint32_t kLinearBits = 0xFFFF;
-
 unsigned CountOfType(const bdvector<DECODERESULT>* results, uint32_t bits) {
     unsigned n = 0;
     for (const DECODERESULT& r : *results)
@@ -19,13 +17,9 @@ unsigned CountOfType(const bdvector<DECODERESULT>* results, uint32_t bits) {
     return n;
 }
 
-void ToQuad(const DECODERESULT& r, BD_POINT quad[4]) {
-    for (int i = 0; i < 4; ++i) quad[i] = BD_POINT{r.points[i].x, r.points[i].y};
-}
-
 bool InQuad(BD_POINT p, const DECODERESULT& r) {
     BD_POINT q[4];
-    ToQuad(r, q);
+    ResultQuad(r, q);
     return IsPixelInQuad(p, q[0], q[1], q[2], q[3]);
 }
 
@@ -45,7 +39,7 @@ unsigned CountDecodedResults(const bdvector<DECODERESULT>* results) {
     return n;
 }
 
-unsigned CountLinearResults(const bdvector<DECODERESULT>* results) { return CountOfType(results, kLinearBits); }
+unsigned CountLinearResults(const bdvector<DECODERESULT>* results) { return CountOfType(results, TYPE_MASK_LINEAR); }
 unsigned CountPDF417Results(const bdvector<DECODERESULT>* results) { return CountOfType(results, TYPE_PDF417); }
 unsigned CountDataMatrixResults(const bdvector<DECODERESULT>* results) {
     return CountOfType(results, TYPE_DATAMATRIX);
@@ -113,7 +107,7 @@ bool CDecoderBase::FamilyLimitReached(unsigned familyCount, unsigned familyMax) 
 unsigned CDecoderBase::ExpectedResultCount() const {
     const DECODESETTINGS& s = *settings;
     uint64_t sum = 0;
-    if (s.typeMask & kLinearBits) sum += s.maxLinearResults;
+    if (s.typeMask & TYPE_MASK_LINEAR) sum += s.maxLinearResults;
     if (s.typeMask & TYPE_PDF417) sum += s.maxPdf417Results;
     if (s.typeMask & TYPE_DATAMATRIX) sum += s.maxDataMatrixResults;
     if (s.typeMask & TYPE_QR) sum += s.maxQrResults;
@@ -127,7 +121,7 @@ void CDecoderBase::EraseQuadsOfType(uint32_t type) {
     for (uint32_t i = 0; i < results->count; ++i) {
         if (results->data[i].type != type) continue;
         BD_POINT quad[4];
-        ToQuad(results->data[i], quad);
+        ResultQuad(results->data[i], quad);
         EraseQuad(quad);
     }
 }

@@ -187,16 +187,25 @@ public:
     void EdgesToTransitions(bdvector<EDGEDESCR1>* out, bdvector<EDGEDESCR>* edges);
     // Edges.cpp: dark elements of line values from..to, counted from the line's first position;
     // positions are image coordinates along the line. Returns the number of widths.
+    // The border flags (Edges.h) are off unless given: see LineBorderEnds.
     int FindWidthPoints(bdvector<WIDTHPOINT1>* out, const SCANLINEDESCR* line, int from, int to, int minContrast,
-                        int level);
+                        int level, const BORDERENDS& border = BORDERENDS());
     void CollectWidthPoints(int from, int to, const SCANLINEDESCR* line, bdvector<WIDTHPOINT1>* out,
-                            int minContrast, bool horizontal, int level);
+                            int minContrast, bool horizontal, int level, const BORDERENDS& border = BORDERENDS());
 
-    // Strips.cpp: edge finders on profiles feeding the strip builders.
+    // Strips.cpp: edge finders on profiles feeding the strip builders. With border flags
+    // (ProfileBorderEnds) an end on the image border has background beyond it.
     void FindEdgesRange(bdvector<EDGEDESCR>* edges, bdvector<unsigned int>* strongIndices, unsigned int* holdingIndex,
-                        const bdvector<SCANPOINT>& profile, const SEGMENTPARAMS* stats, int position, double noise);
+                        const bdvector<SCANPOINT>& profile, const SEGMENTPARAMS* stats, int position, double noise,
+                        const BORDERENDS& border = BORDERENDS());
     void FindEdgesAtImageThreshold(bdvector<EDGEDESCR>* edges, bdvector<unsigned int>* strongIndices,
-                                   unsigned int* holdingIndex, const bdvector<SCANPOINT>& profile, int position);
+                                   unsigned int* holdingIndex, const bdvector<SCANPOINT>& profile, int position,
+                                   const BORDERENDS& border = BORDERENDS());
+    // Strips.cpp: which ends of a sampled profile (by the image position of its first and
+    // last sample), or of line positions from..to, lie on the first or last row or column,
+    // with the settings' polarityMode.
+    BORDERENDS ProfileBorderEnds(const bdvector<SCANPOINT>& profile) const;
+    BORDERENDS LineBorderEnds(const SCANLINEDESCR* line, int from, int to) const;
     void FindEdgesProfile(bdvector<EDGEDESCR>* edges, const bdvector<SCANPOINT>& profile, int from, int to,
                           const SEGMENTPARAMS* stats, int offset, double noise);
 

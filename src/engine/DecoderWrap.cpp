@@ -2,11 +2,10 @@
 #include <new>
 
 #include "EngineData.h"
+#include "ReturnCodes.h"
 #include "qvdecoder.h"
 
 namespace {
-
-enum { OK = 0, ERR_EMPTY_IMAGE = 1, ERR_ARGUMENT = 2, ERR_PGM = 3, ERR_NO_ENGINE = 4, ERR_INDEX = 5 };
 
 // The result at index, or null when the index (taken as unsigned) is out of range.
 DECODERESULT* ResultAt(ENGINEDATA* engineData, int index) {
@@ -27,15 +26,15 @@ int CDecoderWrap::InitLib(const char* /*licence: not read*/) {
     } catch (const std::bad_alloc&) {
         // The old block stays, but none of its results survive a call that failed.
         if (engineData) engineData->results.count = 0;
-        return ERR_ARGUMENT;
+        return RC_BAD_ARGUMENT;
     }
     delete engineData;
     engineData = fresh;
-    return OK;
+    return RC_OK;
 }
 
 int CDecoderWrap::SetDecoderParams(const DW_DECODEPARAMS& params) {
-    if (!engineData) return ERR_NO_ENGINE;
+    if (!engineData) return RC_NO_ENGINE;
     try {
         DECODESETTINGS settings;
         SettingsFromParams(params, settings);
@@ -44,14 +43,14 @@ int CDecoderWrap::SetDecoderParams(const DW_DECODEPARAMS& params) {
         engineData->engine.settings.filters.ReserveKeep(settings.filters.count);
         return engineData->engine.SetParams(settings);
     } catch (const std::bad_alloc&) {
-        return ERR_ARGUMENT;
+        return RC_BAD_ARGUMENT;
     }
 }
 
 int CDecoderWrap::Decode(unsigned char* pixels, int width, int height, const DW_RECT* region) {
-    if (!engineData) return ERR_NO_ENGINE;
-    if (width <= 0 || height <= 0) return ERR_EMPTY_IMAGE;
-    if (!pixels) return ERR_ARGUMENT;
+    if (!engineData) return RC_NO_ENGINE;
+    if (width <= 0 || height <= 0) return RC_EMPTY_IMAGE;
+    if (!pixels) return RC_BAD_ARGUMENT;
     engineData->results.count = 0;
     try {
         GREYIMAGE callerImage;
@@ -65,76 +64,76 @@ int CDecoderWrap::Decode(unsigned char* pixels, int width, int height, const DW_
         return engineData->engine.DecodeGrey(callerImage, engineData->results, region);
     } catch (const std::bad_alloc&) {
         engineData->results.count = 0;
-        return ERR_ARGUMENT;
+        return RC_BAD_ARGUMENT;
     }
 }
 
 int CDecoderWrap::Decode(void* buffer, unsigned int size, const DW_RECT* region) {
-    if (!engineData) return ERR_NO_ENGINE;
-    if (!buffer || size == 0) return ERR_ARGUMENT;
+    if (!engineData) return RC_NO_ENGINE;
+    if (!buffer || size == 0) return RC_BAD_ARGUMENT;
     engineData->results.count = 0;
     try {
         return engineData->engine.DecodeBuffer(static_cast<unsigned char*>(buffer), size, engineData->results,
                                                region);
     } catch (const std::bad_alloc&) {
         engineData->results.count = 0;
-        return ERR_ARGUMENT;
+        return RC_BAD_ARGUMENT;
     }
 }
 
 int CDecoderWrap::getResNum(int* count) const {
-    if (!engineData) return ERR_NO_ENGINE;
-    if (!count) return ERR_ARGUMENT;
+    if (!engineData) return RC_NO_ENGINE;
+    if (!count) return RC_BAD_ARGUMENT;
     *count = static_cast<int>(engineData->results.count);
-    return OK;
+    return RC_OK;
 }
 
 int CDecoderWrap::getResBarcodeType(unsigned int* type, int index) const {
-    if (!engineData) return ERR_NO_ENGINE;
-    if (!type) return ERR_ARGUMENT;
+    if (!engineData) return RC_NO_ENGINE;
+    if (!type) return RC_BAD_ARGUMENT;
     DECODERESULT* r = ResultAt(engineData, index);
-    if (!r) return ERR_INDEX;
+    if (!r) return RC_BAD_INDEX;
     *type = r->type;
-    return OK;
+    return RC_OK;
 }
 
 int CDecoderWrap::getResHymanData(const char** text, int index) const {
-    if (!engineData) return ERR_NO_ENGINE;
-    if (!text) return ERR_ARGUMENT;
+    if (!engineData) return RC_NO_ENGINE;
+    if (!text) return RC_BAD_ARGUMENT;
     DECODERESULT* r = ResultAt(engineData, index);
-    if (!r) return ERR_INDEX;
+    if (!r) return RC_BAD_INDEX;
     try {
         *text = r->text.Terminated();
     } catch (const std::bad_alloc&) {
-        return ERR_ARGUMENT;
+        return RC_BAD_ARGUMENT;
     }
-    return OK;
+    return RC_OK;
 }
 
 int CDecoderWrap::getResData(const unsigned char** data, int* length, int index) const {
-    if (!engineData) return ERR_NO_ENGINE;
-    if (!data || !length) return ERR_ARGUMENT;
+    if (!engineData) return RC_NO_ENGINE;
+    if (!data || !length) return RC_BAD_ARGUMENT;
     DECODERESULT* r = ResultAt(engineData, index);
-    if (!r) return ERR_INDEX;
+    if (!r) return RC_BAD_INDEX;
     *data = r->data.data;
     *length = static_cast<int>(r->data.count);
-    return OK;
+    return RC_OK;
 }
 
 int CDecoderWrap::getResDQ(unsigned char* quality, int index) const {
-    if (!engineData) return ERR_NO_ENGINE;
-    if (!quality) return ERR_ARGUMENT;
+    if (!engineData) return RC_NO_ENGINE;
+    if (!quality) return RC_BAD_ARGUMENT;
     DECODERESULT* r = ResultAt(engineData, index);
-    if (!r) return ERR_INDEX;
+    if (!r) return RC_BAD_INDEX;
     *quality = r->quality;
-    return OK;
+    return RC_OK;
 }
 
 int CDecoderWrap::getResPoints(const DW_POINT** points, int index) const {
-    if (!engineData) return ERR_NO_ENGINE;
-    if (!points) return ERR_ARGUMENT;
+    if (!engineData) return RC_NO_ENGINE;
+    if (!points) return RC_BAD_ARGUMENT;
     DECODERESULT* r = ResultAt(engineData, index);
-    if (!r) return ERR_INDEX;
+    if (!r) return RC_BAD_INDEX;
     *points = r->points;
-    return OK;
+    return RC_OK;
 }

@@ -127,6 +127,45 @@ void AddDarkElement(bdvector<WIDTHPOINT1>* out, SAMPLEVIEW v, int to, int a, int
 
 }  // namespace
 
+// ---- Profile ends on the image border ------------------------------------------------
+
+bool BackgroundIsLight(bool endLight, uint32_t polarityMode) {
+    if (polarityMode == 1) return true;
+    if (polarityMode == 2) return false;
+    return !endLight;
+}
+
+int BorderSampleValue(int endValue, int threshold, int light, int dark, uint32_t polarityMode) {
+    const bool endLight = endValue > threshold;
+    const bool wantLight = BackgroundIsLight(endLight, polarityMode);
+    if (wantLight == endLight) return -1;
+    // A light value may be 256 (one above white), which the views hold as an int.
+    const int value = wantLight ? (light > endValue ? light : endValue + 1) : (dark < endValue ? dark : endValue - 1);
+    return value < 0 ? -1 : value;
+}
+
+SAMPLEVIEW ExtendAtBorder(SAMPLEVIEW v, const BORDERENDS& border, int threshold, int light, int dark, int* first,
+                          int* last, bool* addedFirst, bool* addedLast) {
+    *addedFirst = false;
+    *addedLast = false;
+    if (!v.base || *last < *first) return v;
+    const int beforeValue = border.first ? BorderSampleValue(v[*first], threshold, light, dark, border.polarityMode) : -1;
+    const int afterValue = border.last ? BorderSampleValue(v[*last], threshold, light, dark, border.polarityMode) : -1;
+    if (beforeValue >= 0) {
+        v.low = *first;
+        v.before = beforeValue;
+        --*first;
+        *addedFirst = true;
+    }
+    if (afterValue >= 0) {
+        v.high = *last;
+        v.after = afterValue;
+        ++*last;
+        *addedLast = true;
+    }
+    return v;
+}
+
 // ---- Interpolation -------------------------------------------------------------------
 
 double InterpolateFallingEdgeView(SAMPLEVIEW v, int from, int to, double level) {
@@ -280,9 +319,13 @@ void FindContrastTransitionsRow(bdvector<EDGEDESCR1>* out, const GREYIMAGE* imag
 void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
     Prepare(out, kEdgeRoom);
     if (w.strongIndices) Prepare(w.strongIndices, kEdgeRoom);
-    SAMPLEVIEW v = w.values;
-    const int first = w.first, last = w.last;
-    if (!v.base || last <= first || first < 0) return;
+    int first = w.first, last = w.last;
+    if (!w.values.base || last <= first || first < 0) return;
+    // Border ends that need it get their virtual sample; its edge is always strong.
+    bool virtualFirst = false, virtualLast = false;
+    const SAMPLEVIEW v = ExtendAtBorder(w.values, w.border, (w.bandMin + w.bandMax) / 2, w.bandMax, w.bandMin, &first,
+                                        &last, &virtualFirst, &virtualLast);
+    auto isVirtual = [&](int i) { return (virtualFirst && i == first) || (virtualLast && i == last); };
 
     const double statMin = w.bandMin, statMax = w.bandMax;
     const double span = statMax - statMin;
@@ -309,7 +352,8 @@ void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
         double off = std::fabs(centre - mid);
         e.contrast = (M - m) / (off > 1 ? off : 1.0);
         const double range = M - m;
-        bool strong = range > 1.2 * w.noise && ((m < hi && M > lo) || range > w.strongFactor * w.noise);
+        bool strong = isVirtual(maxI) || isVirtual(minI) ||
+                      (range > 1.2 * w.noise && ((m < hi && M > lo) || range > w.strongFactor * w.noise));
         e.strong = strong ? 1 : 0;
         if (strong) {
             if (std::fabs(statMax - M) > w.noise) {
@@ -351,7 +395,7 @@ void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
             if (d < 0) {
                 cand = i + 1;
             } else if (d > 0) {
-                bool bump = d < 8 && i - 1 >= first && v[i + 1] - v[i - 1] < 4;
+                bool bump = d < 8 && i - 1 >= first && v[i + 1] - v[i - 1] < 4 && !isVirtual(i + 1);
                 if (!bump) break;
             }
             ++i;
@@ -362,7 +406,7 @@ void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
 
     int pos = first;
     int maxI = seekMax(&pos);
-    if (w.risingStart && maxI != first) emit(maxI, first);
+    if ((w.risingStart || virtualFirst) && maxI != first) emit(maxI, first);
     while (pos < last) {
         int minI = seekMin(&pos);
         emit(maxI, minI);
@@ -387,11 +431,23 @@ void FindEdgesBytes(bdvector<EDGEDESCR>* out, const unsigned char* data, int fro
 
 // ---- Dark elements -------------------------------------------------------------------
 
-int CollectDarkElements(SAMPLEVIEW v, int from, int to, double positionBase, bdvector<WIDTHPOINT1>* out,
-                        int minContrast, int level) {
+int CollectDarkElements(SAMPLEVIEW values, int from, int to, double positionBase, bdvector<WIDTHPOINT1>* out,
+                        int minContrast, int level, const BORDERENDS& border) {
     const uint32_t before = out->count;
-    if (!v.base || from < 0 || to <= from) return 0;
+    if (!values.base || from < 0 || to <= from) return 0;
     const int mc = minContrast;
+
+    // Only a dark border end takes a (light) virtual sample: a dark one beyond a light end
+    // would add no element.
+    BORDERENDS darkEnds = border;
+    darkEnds.first = border.first && values[from] <= level;
+    darkEnds.last = border.last && values[to] <= level;
+    int highest = 0;
+    if (darkEnds.first || darkEnds.last)
+        for (int k = from; k <= to; ++k)
+            if (values[k] > highest) highest = values[k];
+    bool virtualFrom = false, virtualTo = false;
+    const SAMPLEVIEW v = ExtendAtBorder(values, darkEnds, level, highest + 1, 0, &from, &to, &virtualFrom, &virtualTo);
 
     // Closes the element (a, b) at the end of the range: with the highest sample after b
     // when that rise has the contrast, otherwise with a virtual sample one grey level
@@ -400,7 +456,7 @@ int CollectDarkElements(SAMPLEVIEW v, int from, int to, double positionBase, bdv
         int c = b;
         for (int k = b + 1; k <= to; ++k)
             if (v[k] >= v[c]) c = k;
-        if (c > b && v[c] - v[b] >= mc && v[c] >= level - mc) {
+        if (c > b && ((v[c] - v[b] >= mc && v[c] >= level - mc) || (virtualTo && c == to))) {
             AddDarkElement(out, v, to, a, b, c, v[c], positionBase);
             return;
         }
@@ -418,10 +474,10 @@ int CollectDarkElements(SAMPLEVIEW v, int from, int to, double positionBase, bdv
             int low = cand;
             for (int k = cand; k <= to; ++k)
                 if (v[k] <= v[low]) low = k;
-            if (low > cand && v[cand] - v[low] >= mc) closeAtEnd(cand, low);
+            if (low > cand && (v[cand] - v[low] >= mc || (virtualFrom && cand == from))) closeAtEnd(cand, low);
             return static_cast<int>(out->count - before);
         }
-        if (v[cand] - v[s] >= mc) {
+        if (v[cand] - v[s] >= mc || (virtualFrom && cand == from)) {
             a = cand;
             break;
         }
@@ -466,11 +522,11 @@ int CollectDarkElements(SAMPLEVIEW v, int from, int to, double positionBase, bdv
 }
 
 int FindWidthPointsProfile(int from, int to, const bdvector<SCANPOINT>& profile, bdvector<WIDTHPOINT1>* out,
-                           int minContrast, int level) {
+                           int minContrast, int level, const BORDERENDS& border) {
     Prepare(out, kWidthRoom);
     if (from < 0) from = 0;
     if (to >= static_cast<int>(profile.count)) to = static_cast<int>(profile.count) - 1;
-    return CollectDarkElements(ViewOfProfile(profile), from, to, 0.0, out, minContrast, level);
+    return CollectDarkElements(ViewOfProfile(profile), from, to, 0.0, out, minContrast, level, border);
 }
 
 // ---- Decoder members -----------------------------------------------------------------
@@ -520,20 +576,20 @@ void CDecoderBase::EdgesToTransitions(bdvector<EDGEDESCR1>* out, bdvector<EDGEDE
 }
 
 int CDecoderBase::FindWidthPoints(bdvector<WIDTHPOINT1>* out, const SCANLINEDESCR* line, int from, int to,
-                                  int minContrast, int level) {
+                                  int minContrast, int level, const BORDERENDS& border) {
     Prepare(out, kWidthRoom);
-    CollectWidthPoints(from, to, line, out, minContrast, scanAngle == 0, level);
+    CollectWidthPoints(from, to, line, out, minContrast, scanAngle == 0, level, border);
     return static_cast<int>(out->count);
 }
 
 // from and to count from the line's first position, for rows (pixels into the image)
 // and columns (pixels into the copy) alike, so positions are first + index either way.
 void CDecoderBase::CollectWidthPoints(int from, int to, const SCANLINEDESCR* line, bdvector<WIDTHPOINT1>* out,
-                                      int minContrast, bool horizontal, int level) {
+                                      int minContrast, bool horizontal, int level, const BORDERENDS& border) {
     (void)horizontal;
     if (!line || !line->pixels) return;
     const int length = line->last - line->first + 1;
     if (from < 0) from = 0;
     if (to > length - 1) to = length - 1;
-    CollectDarkElements(ViewOfBytes(line->pixels), from, to, line->first, out, minContrast, level);
+    CollectDarkElements(ViewOfBytes(line->pixels), from, to, line->first, out, minContrast, level, border);
 }

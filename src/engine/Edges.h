@@ -12,7 +12,9 @@
 // Polarity 1 is rising (dark to light along the profile), 0 falling.
 #pragma once
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 
 #include "Containers.h"
 #include "Geometry.h"
@@ -20,11 +22,20 @@
 #include "ScanRecords.h"
 
 // Read-only view of the grey values of a profile: a byte array, or the value fields of
-// an array of SCANPOINT.
+// an array of SCANPOINT. Indices below low and above high read the virtual samples
+// before and after (see ExtendAtBorder); by default every index reads the array.
 struct SAMPLEVIEW {
     const unsigned char* base = nullptr;
     size_t stride = 1;
-    int operator[](int i) const { return base[static_cast<size_t>(i) * stride]; }
+    int low = INT_MIN;
+    int high = INT_MAX;
+    int before = 0;
+    int after = 0;
+    int operator[](int i) const {
+        if (i < low) return before;
+        if (i > high) return after;
+        return base[static_cast<size_t>(i) * stride];
+    }
 };
 
 inline SAMPLEVIEW ViewOfBytes(const unsigned char* data) {
@@ -40,6 +51,23 @@ inline SAMPLEVIEW ViewOfProfile(const bdvector<SCANPOINT>& profile) {
     v.stride = sizeof(SCANPOINT);
     return v;
 }
+
+// ---- Profile ends on the image border ------------------------------------------------
+// BORDERENDS (ScanRecords.h) says which ends of a profile lie on the image border.
+// Whether the background beyond a border end is light, the end sample being light or not.
+bool BackgroundIsLight(bool endLight, uint32_t polarityMode);
+
+// The value of the virtual sample beyond a border end whose sample is endValue (light
+// when above threshold): light or dark as the background rule gives it, at least one grey
+// level beyond the end sample (so light may be 256). -1 when the background is of the end
+// sample's own class, so that the end needs no virtual sample.
+int BorderSampleValue(int endValue, int threshold, int light, int dark, uint32_t polarityMode);
+
+// The samples first..last of v, with a virtual sample (BorderSampleValue) at first - 1
+// and at last + 1 for the border ends that need one; *first and *last are widened to
+// take them in. Returns the view; *addedFirst and *addedLast tell which were added.
+SAMPLEVIEW ExtendAtBorder(SAMPLEVIEW v, const BORDERENDS& border, int threshold, int light, int dark, int* first,
+                          int* last, bool* addedFirst, bool* addedLast);
 
 // ---- Interpolation -------------------------------------------------------------------
 // Sub-pixel crossing of level between from and to. A negative level means the midpoint
@@ -83,6 +111,9 @@ struct EDGEWALK {
     bdvector<unsigned int>* strongIndices = nullptr;  // receives the index of each strong edge
     unsigned int* holdingIndex = nullptr;  // receives the edge whose extremum pair holds position
     int position = -1;
+    // Ends on the image border: the virtual sample beyond (light at bandMax, dark at
+    // bandMin, classed against the middle of the band) always yields a strong edge.
+    BORDERENDS border;
 };
 void WalkExtremumEdges(const EDGEWALK& walk, bdvector<EDGEDESCR>* out);
 
@@ -94,11 +125,14 @@ void FindEdgesBytes(bdvector<EDGEDESCR>* out, const unsigned char* data, int fro
 // ---- Dark elements -------------------------------------------------------------------
 // Dark elements (a minimum between two maxima) of values[from..to]; positions are
 // positionBase + the sample index of the rising crossing. Returns the number appended.
+// A border end whose sample is dark (not above level) gets a light virtual sample beyond
+// it, one grey level above the highest sample, which always opens or closes the element
+// at that end; a dark background adds no element.
 int CollectDarkElements(SAMPLEVIEW values, int from, int to, double positionBase, bdvector<WIDTHPOINT1>* out,
-                        int minContrast, int level);
+                        int minContrast, int level, const BORDERENDS& border = BORDERENDS());
 // The same on a profile; position is the profile index of the rising crossing.
 int FindWidthPointsProfile(int from, int to, const bdvector<SCANPOINT>& profile, bdvector<WIDTHPOINT1>* out,
-                           int minContrast, int level);
+                           int minContrast, int level, const BORDERENDS& border = BORDERENDS());
 
 // ---- Keys and gradients (Strips.cpp) -------------------------------------------------
 // Module counts of six (five) elements packed four bits apart, the first highest.

@@ -102,6 +102,11 @@ inline int TruncToInt(double v) {
     return static_cast<int>(v);
 }
 
+// A point that can be rounded safely: finite and not absurdly far outside any image.
+inline bool IsUsablePoint(double x, double y) {
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e7 && std::fabs(y) < 1e7;
+}
+
 inline double DegToRad(double degrees) { return degrees * M_PI / 180.0; }
 
 // Euclidean distance of two points, and the cross product u.x v.y - u.y v.x.

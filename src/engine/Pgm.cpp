@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "GreyImage.h"
+#include "ReturnCodes.h"
 
 namespace {
 
@@ -74,20 +75,20 @@ int ParseInt(const char* text) {
 }
 
 int ReadPgm(const unsigned char* buffer, size_t size, GREYIMAGE& image) {
-    if (!buffer || size <= 8) return 3;
+    if (!buffer || size <= 8) return RC_BAD_PGM;
     image.Reset();
     static const unsigned char kMagic[2] = {'P', '5'};
-    if (!BytesEqual(buffer, kMagic, 2) || !IsSeparator(buffer[2])) return 3;
+    if (!BytesEqual(buffer, kMagic, 2) || !IsSeparator(buffer[2])) return RC_BAD_PGM;
     size_t pos = 3;
     if (buffer[3] == '#') {
         pos += SkipComment(buffer, 3, size);
     }
     uint32_t width = 0, height = 0, maxValue = 0;
-    if (!ReadField(buffer, size, pos, width)) return 3;
-    if (!ReadField(buffer, size, pos, height)) return 3;
-    if (!ReadField(buffer, size, pos, maxValue)) return 3;
+    if (!ReadField(buffer, size, pos, width)) return RC_BAD_PGM;
+    if (!ReadField(buffer, size, pos, height)) return RC_BAD_PGM;
+    if (!ReadField(buffer, size, pos, maxValue)) return RC_BAD_PGM;
     uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (static_cast<uint64_t>(pos) + pixels != static_cast<uint64_t>(size)) return 3;
+    if (static_cast<uint64_t>(pos) + pixels != static_cast<uint64_t>(size)) return RC_BAD_PGM;
     image.data = const_cast<unsigned char*>(buffer + pos);
     image.width = width;
     image.height = height;
@@ -95,5 +96,5 @@ int ReadPgm(const unsigned char* buffer, size_t size, GREYIMAGE& image) {
     image.kind = IMAGE_KIND_GREY;
     image.threshold = 0;
     image.borrowed = true;
-    return 0;
+    return RC_OK;
 }

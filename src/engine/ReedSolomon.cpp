@@ -127,16 +127,41 @@ int CReedSolomon::Decode(const rs_control* code, Symbol* data, const Symbol* par
     const int pad = n - nroots - len;
     if (pad < 0 || pad >= n) return -34;
     if ((len > 0 && !data) || (nroots > 0 && !parity)) return -34;
-    const int total = len + nroots;
-    const int A0 = n;  // log of zero
-    const unsigned short* alog = code->antilogTable.data;
-    const unsigned short* log = code->logTable.data;
-    const int fcr = code->firstRoot;
-    const int prim = code->primitiveStep;
-    const int iprim = code->inversePrimitive;
-    auto mod = [code](int64_t x) { return ModNN(code, x); };
 
-    const uint32_t work = static_cast<uint32_t>(nroots) + 1;
+    RSBLOCK block;
+    block.code = code;
+    block.alog = code->antilogTable.data;
+    block.log = code->logTable.data;
+    block.total = len + nroots;
+    block.pad = pad;
+    ReserveWork(block);
+
+    unsigned short* word = corrected.data;
+    for (int j = 0; j < block.total; ++j) {
+        Symbol v = j < len ? data[j] : parity[j - len];
+        word[j] = static_cast<unsigned short>(v & n);
+    }
+    if (ComputeSyndromes(block)) return 0;
+
+    int degree = 0;
+    const int el = FindErrorLocator(block, degree);
+    if (el < 0) return -1;
+    const int count = FindErrorPositions(block, degree);
+    if (count < 0) return -1;
+    if (!CorrectErrorValues(block, degree, count)) return -1;
+
+    // Only a block that corrects to a codeword is accepted; then its data is rewritten.
+    if (!ComputeSyndromes(block)) return -1;
+    const unsigned short* loc = rootPositions.data;
+    for (int j = 0; j < count; ++j) {
+        int p = loc[j] - pad;
+        if (p < len) data[p] = static_cast<Symbol>((data[p] & ~static_cast<Symbol>(n)) | word[p]);
+    }
+    return el;
+}
+
+void CReedSolomon::ReserveWork(const RSBLOCK& block) {
+    const uint32_t work = static_cast<uint32_t>(block.code->rootCount) + 1;
     syndromes.Reserve(work);
     locator.Reserve(work);
     locatorPrev.Reserve(work);
@@ -145,39 +170,40 @@ int CReedSolomon::Decode(const rs_control* code, Symbol* data, const Symbol* par
     roots.Reserve(work);
     rootPositions.Reserve(work);
     reg.Reserve(work);
-    corrected.Reserve(static_cast<uint32_t>(total));
+    corrected.Reserve(static_cast<uint32_t>(block.total));
+}
+
+bool CReedSolomon::ComputeSyndromes(const RSBLOCK& block) {
+    // The word evaluated at each root by Horner's rule.
+    const rs_control* code = block.code;
+    const unsigned short* word = corrected.data;
+    unsigned short* s = syndromes.data;
+    bool allZero = true;
+    for (int i = 0; i < code->rootCount; ++i) {
+        const int exponent = ModNN(code, static_cast<int64_t>(code->firstRoot + i) * code->primitiveStep);
+        int value = word[0];
+        for (int j = 1; j < block.total; ++j)
+            value = word[j] ^ (value == 0 ? 0 : block.alog[ModNN(code, static_cast<int64_t>(block.log[value]) + exponent)]);
+        s[i] = static_cast<unsigned short>(value);
+        if (value != 0) allZero = false;
+    }
+    return allZero;
+}
+
+int CReedSolomon::FindErrorLocator(const RSBLOCK& block, int& degree) {
+    // Berlekamp-Massey on the syndromes (taken into log form): the error locator lambda
+    // of length el, left in log form with its degree.
+    const rs_control* code = block.code;
+    const int n = code->fieldSize, nroots = code->rootCount, A0 = n;  // A0: log of zero
+    const unsigned short* alog = block.alog;
+    const unsigned short* log = block.log;
+    auto mod = [code](int64_t x) { return ModNN(code, x); };
     unsigned short* s = syndromes.data;
     unsigned short* lambda = locator.data;
     unsigned short* b = locatorPrev.data;
     unsigned short* t = scratch.data;
-    unsigned short* omega = evaluator.data;
-    unsigned short* root = roots.data;
-    unsigned short* loc = rootPositions.data;
-    unsigned short* r = reg.data;
-    unsigned short* word = corrected.data;
-
-    for (int j = 0; j < total; ++j) {
-        Symbol v = j < len ? data[j] : parity[j - len];
-        word[j] = static_cast<unsigned short>(v & n);
-    }
-
-    // Syndromes of a word: the word evaluated at each root by Horner's rule.
-    auto computeSyndromes = [&]() {
-        bool allZero = true;
-        for (int i = 0; i < nroots; ++i) {
-            const int exponent = mod(static_cast<int64_t>(fcr + i) * prim);
-            int value = word[0];
-            for (int j = 1; j < total; ++j)
-                value = word[j] ^ (value == 0 ? 0 : alog[mod(static_cast<int64_t>(log[value]) + exponent)]);
-            s[i] = static_cast<unsigned short>(value);
-            if (value != 0) allZero = false;
-        }
-        return allZero;
-    };
-    if (computeSyndromes()) return 0;
     for (int i = 0; i < nroots; ++i) s[i] = log[s[i]];
 
-    // Berlekamp-Massey: the error locator lambda (as field elements) of length el.
     for (int i = 0; i <= nroots; ++i) lambda[i] = 0;
     lambda[0] = 1;
     for (int i = 0; i <= nroots; ++i) b[i] = log[lambda[i]];
@@ -213,67 +239,82 @@ int CReedSolomon::Decode(const rs_control* code, Symbol* data, const Symbol* par
         for (int i = 0; i <= nroots; ++i) lambda[i] = t[i];
     }
 
-    // Locator into log form, and its degree.
-    int degLambda = 0;
+    degree = 0;
     for (int i = 0; i <= nroots; ++i) {
         lambda[i] = log[lambda[i]];
-        if (lambda[i] != A0) degLambda = i;
+        if (lambda[i] != A0) degree = i;
     }
     // More errors than half the check symbols: refused, as the nearest codeword is no
     // longer certain.
-    if (degLambda == 0 || degLambda != el || 2 * el > nroots) return -1;
+    if (degree == 0 || degree != el || 2 * el > nroots) return -1;
+    return el;
+}
 
-    // Chien search: every position of the n-symbol word is tried as a root.
-    for (int i = 1; i <= degLambda; ++i) r[i] = lambda[i];
+int CReedSolomon::FindErrorPositions(const RSBLOCK& block, int degree) {
+    // Chien search: every position of the n-symbol word is tried as a root of lambda.
+    const rs_control* code = block.code;
+    const int n = code->fieldSize, A0 = n;
+    const unsigned short* lambda = locator.data;
+    unsigned short* r = reg.data;
+    unsigned short* root = roots.data;
+    unsigned short* loc = rootPositions.data;
+    for (int i = 1; i <= degree; ++i) r[i] = lambda[i];
     int count = 0;
-    int k = iprim - 1;
-    for (int i = 1; i <= n; ++i, k = mod(static_cast<int64_t>(k) + iprim)) {
+    int k = code->inversePrimitive - 1;
+    for (int i = 1; i <= n; ++i, k = ModNN(code, static_cast<int64_t>(k) + code->inversePrimitive)) {
         int q = 1;  // lambda[0] is always alpha^0
-        for (int j = degLambda; j > 0; --j) {
+        for (int j = degree; j > 0; --j) {
             if (r[j] != A0) {
-                r[j] = static_cast<unsigned short>(mod(static_cast<int64_t>(r[j]) + j));
-                q ^= alog[r[j]];
+                r[j] = static_cast<unsigned short>(ModNN(code, static_cast<int64_t>(r[j]) + j));
+                q ^= block.alog[r[j]];
             }
         }
         if (q != 0) continue;
         root[count] = static_cast<unsigned short>(i);
         loc[count] = static_cast<unsigned short>(k);
-        if (++count == degLambda) break;
+        if (++count == degree) break;
     }
-    if (count != degLambda) return -1;
+    return count == degree ? count : -1;
+}
 
-    // Error evaluator omega = s lambda mod x^nroots, degree below degLambda, log form.
-    const int degOmega = degLambda - 1;
+bool CReedSolomon::CorrectErrorValues(const RSBLOCK& block, int degree, int count) {
+    // The error evaluator omega = s lambda mod x^nroots (degree below lambda's, log form),
+    // then Forney's error values, applied to the copy of the block.
+    const rs_control* code = block.code;
+    const int n = code->fieldSize, nroots = code->rootCount, A0 = n;
+    const unsigned short* alog = block.alog;
+    const unsigned short* log = block.log;
+    auto mod = [code](int64_t x) { return ModNN(code, x); };
+    const unsigned short* s = syndromes.data;
+    const unsigned short* lambda = locator.data;
+    const unsigned short* root = roots.data;
+    const unsigned short* loc = rootPositions.data;
+    unsigned short* omega = evaluator.data;
+    unsigned short* word = corrected.data;
+
+    const int degOmega = degree - 1;
     for (int i = 0; i <= degOmega; ++i) {
         int tmp = 0;
-        for (int j = i < degLambda ? i : degLambda; j >= 0; --j) {
+        for (int j = i < degree ? i : degree; j >= 0; --j) {
             if (s[i - j] != A0 && lambda[j] != A0) tmp ^= alog[mod(static_cast<int64_t>(s[i - j]) + lambda[j])];
         }
         omega[i] = log[tmp];
     }
 
-    // Forney: the error values, applied to the copy of the block first.
     for (int j = count - 1; j >= 0; --j) {
         int num1 = 0;
         for (int i = degOmega; i >= 0; --i) {
             if (omega[i] != A0) num1 ^= alog[mod(static_cast<int64_t>(omega[i]) + static_cast<int64_t>(i) * root[j])];
         }
-        const int num2 = alog[mod(static_cast<int64_t>(root[j]) * (fcr - 1) + n)];
+        const int num2 = alog[mod(static_cast<int64_t>(root[j]) * (code->firstRoot - 1) + n)];
         int den = 0;
-        int top = degLambda < nroots - 1 ? degLambda : nroots - 1;
+        int top = degree < nroots - 1 ? degree : nroots - 1;
         for (int i = top & ~1; i >= 0; i -= 2) {
             if (lambda[i + 1] != A0)
                 den ^= alog[mod(static_cast<int64_t>(lambda[i + 1]) + static_cast<int64_t>(i) * root[j])];
         }
-        if (num1 == 0 || den == 0 || loc[j] < pad) return -1;
-        word[loc[j] - pad] ^= alog[mod(static_cast<int64_t>(log[num1]) + log[num2] + n - log[den])];
+        if (num1 == 0 || den == 0 || loc[j] < block.pad) return false;
+        word[loc[j] - block.pad] ^= alog[mod(static_cast<int64_t>(log[num1]) + log[num2] + n - log[den])];
     }
-
-    // Only a block that corrects to a codeword is accepted; then its data is rewritten.
-    if (!computeSyndromes()) return -1;
-    for (int j = 0; j < count; ++j) {
-        int p = loc[j] - pad;
-        if (p < len) data[p] = static_cast<Symbol>((data[p] & ~static_cast<Symbol>(n)) | word[p]);
-    }
-    return el;
+    return true;
 }

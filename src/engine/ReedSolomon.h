@@ -56,8 +56,24 @@ public:
     bdvector<rs_control*> codes;
 
 private:
+    // The block being decoded: its code, the code's field tables, its length with the
+    // check symbols, and the zero symbols a shortened code leaves out in front.
+    struct RSBLOCK {
+        const rs_control* code = nullptr;
+        const unsigned short* alog = nullptr;
+        const unsigned short* log = nullptr;
+        int total = 0;
+        int pad = 0;
+    };
+
+    // The stages of a decode, in order; each works on the work arrays below.
     template <typename Symbol>
     int Decode(const rs_control* code, Symbol* data, const Symbol* parity, int len);
+    void ReserveWork(const RSBLOCK& block);
+    bool ComputeSyndromes(const RSBLOCK& block);                     // true when all are zero
+    int FindErrorLocator(const RSBLOCK& block, int& degree);         // Berlekamp-Massey; el or -1
+    int FindErrorPositions(const RSBLOCK& block, int degree);        // Chien search; count or -1
+    bool CorrectErrorValues(const RSBLOCK& block, int degree, int count);  // Forney, on the copy
 
     // Work arrays of a decode, kept between decodes.
     bdvector<unsigned short> syndromes;

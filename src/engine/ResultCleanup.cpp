@@ -9,15 +9,12 @@
 
 namespace {
 
-inline BD_POINT Pt(const DW_POINT& p) { return BD_POINT{p.x, p.y}; }
-inline DW_POINT Dw(const BD_POINT& p) { return DW_POINT{p.x, p.y}; }
-
 void ToQuad(const DW_POINT in[4], BD_POINT out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = Pt(in[i]);
+    for (int i = 0; i < 4; ++i) out[i] = CornerPoint(in[i]);
 }
 
 bool InQuad(const DW_POINT& p, const DW_POINT q[4]) {
-    return IsPixelInQuad(Pt(p), Pt(q[0]), Pt(q[1]), Pt(q[2]), Pt(q[3]));
+    return IsPixelInQuad(CornerPoint(p), CornerPoint(q[0]), CornerPoint(q[1]), CornerPoint(q[2]), CornerPoint(q[3]));
 }
 
 inline double SquaredLength(const BD_POINT& a, const BD_POINT& b) {
@@ -63,7 +60,7 @@ bool QuadsOverlap(const DW_POINT a[4], const DW_POINT b[4]) {
     static const int kSides[4][2] = {{0, 2}, {2, 3}, {3, 1}, {1, 0}};  // the outline's sides
     for (const auto& sa : kSides)
         for (const auto& sb : kSides)
-            if (SegmentsIntersect(Pt(a[sa[0]]), Pt(a[sa[1]]), Pt(b[sb[0]]), Pt(b[sb[1]]))) return true;
+            if (SegmentsIntersect(CornerPoint(a[sa[0]]), CornerPoint(a[sa[1]]), CornerPoint(b[sb[0]]), CornerPoint(b[sb[1]]))) return true;
     return false;
 }
 
@@ -71,8 +68,8 @@ bool ResultsEqual(const DECODERESULT& a, const DECODERESULT& b) {
     if (a.type != b.type || a.data.count != b.data.count) return false;
     for (uint32_t i = 0; i < a.data.count; ++i)
         if (a.data.data[i] != b.data.data[i]) return false;
-    const double angleA = LineAngleDegPixels(Pt(a.points[0]), Pt(a.points[1]));
-    const double angleB = LineAngleDegPixels(Pt(b.points[0]), Pt(b.points[1]));
+    const double angleA = LineAngleDegPixels(CornerPoint(a.points[0]), CornerPoint(a.points[1]));
+    const double angleB = LineAngleDegPixels(CornerPoint(b.points[0]), CornerPoint(b.points[1]));
     if (std::fabs(angleA - angleB) > 13.5) return false;
     return QuadsOverlap(a.points, b.points);
 }
@@ -112,15 +109,15 @@ DECODERESULT* MergeResults(bdvector<DECODERESULT>* results, uint32_t i, uint32_t
         const BD_POINT a = qa[kPairings[chosen][0]], b = qa[kPairings[chosen][0] + 1];
         const BD_POINT c = qb[kPairings[chosen][1]], d = qb[kPairings[chosen][1] + 1];
         if (SquaredLength(a, b) > SquaredLength(c, d)) {
-            A.points[0] = Dw(a);
-            A.points[1] = Dw(b);
-            A.points[2] = Dw(PerpendicularCrossing(a, b, c, d));
-            A.points[3] = Dw(PerpendicularCrossing(b, a, c, d));
+            A.points[0] = ResultPoint(a);
+            A.points[1] = ResultPoint(b);
+            A.points[2] = ResultPoint(PerpendicularCrossing(a, b, c, d));
+            A.points[3] = ResultPoint(PerpendicularCrossing(b, a, c, d));
         } else {
-            B.points[0] = Dw(c);
-            B.points[1] = Dw(d);
-            B.points[2] = Dw(PerpendicularCrossing(c, d, a, b));
-            B.points[3] = Dw(PerpendicularCrossing(d, c, a, b));
+            B.points[0] = ResultPoint(c);
+            B.points[1] = ResultPoint(d);
+            B.points[2] = ResultPoint(PerpendicularCrossing(c, d, a, b));
+            B.points[3] = ResultPoint(PerpendicularCrossing(d, c, a, b));
             A = B;
         }
     } else if (SquaredLength(qa[0], qa[1]) <= SquaredLength(qb[0], qb[1])) {
@@ -132,9 +129,9 @@ DECODERESULT* MergeResults(bdvector<DECODERESULT>* results, uint32_t i, uint32_t
     ToQuad(A.points, c);
     const double l02 = SquaredLength(c[0], c[2]), l13 = SquaredLength(c[1], c[3]);
     if (l02 > l13) {
-        A.points[3] = Dw(FootOfPerpendicularPixel(c[1], c[0], c[2]));
+        A.points[3] = ResultPoint(FootOfPerpendicularPixel(c[1], c[0], c[2]));
     } else if (l02 < l13) {
-        A.points[2] = Dw(FootOfPerpendicularPixel(c[0], c[1], c[3]));
+        A.points[2] = ResultPoint(FootOfPerpendicularPixel(c[0], c[1], c[3]));
     }
     if (!remove) return &results->data[i];
     EraseResult(results, j);

@@ -1,5 +1,5 @@
 // Records of sampled profiles and what is cut out of them: samples, transitions, edges,
-// dark-element widths, bars and spaces, index pairs and profile statistics.
+// dark-element widths, bars and spaces, index pairs, border ends and profile statistics.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,16 @@ struct STRIPDESCR {
 struct PAIRDESCR {
     uint32_t indexA = 0;
     uint32_t indexB = 0;
+};
+
+// Which ends of a profile lie on the image border. Beyond such an end the image is taken
+// to go on with background: light with polarityMode 1, dark with 2, and with any other
+// value of the class opposite to the end sample's. Ends inside the image, and every end
+// while both flags are off, keep the finders' ordinary end rules.
+struct BORDERENDS {
+    bool first = false;
+    bool last = false;
+    uint32_t polarityMode = 1;
 };
 
 // Statistics of a stretch of profile; an empty stretch has min 255, max 0.

@@ -63,7 +63,8 @@ void ConvertEdges(bdvector<STRIPDESCR>* strips, unsigned int a, unsigned int las
 
 void CDecoderBase::FindEdgesRange(bdvector<EDGEDESCR>* edges, bdvector<unsigned int>* strongIndices,
                                   unsigned int* holdingIndex, const bdvector<SCANPOINT>& profile,
-                                  const SEGMENTPARAMS* stats, int position, double noise) {
+                                  const SEGMENTPARAMS* stats, int position, double noise,
+                                  const BORDERENDS& border) {
     EDGEWALK w;
     w.values = ViewOfProfile(profile);
     // The walk starts at the first sample, as it ends on the last one: a change between
@@ -77,34 +78,46 @@ void CDecoderBase::FindEdgesRange(bdvector<EDGEDESCR>* edges, bdvector<unsigned 
     w.strongIndices = strongIndices;
     w.holdingIndex = holdingIndex;
     w.position = position;
+    w.border = border;
     WalkExtremumEdges(w, edges);
 }
 
 void CDecoderBase::FindEdgesAtImageThreshold(bdvector<EDGEDESCR>* edges, bdvector<unsigned int>* strongIndices,
                                              unsigned int* holdingIndex, const bdvector<SCANPOINT>& profile,
-                                             int position) {
+                                             int position, const BORDERENDS& border) {
     Prepare(edges, kEdgeRoom);
     if (strongIndices) Prepare(strongIndices, kEdgeRoom);
     const int n = static_cast<int>(profile.count);
     if (n < 2 || !image) return;
     const int threshold = image->threshold;
-    bool light = profile[0].value > threshold;
+    auto isLight = [&](int i) { return profile[static_cast<uint32_t>(i)].value > threshold; };
     int previous = 0;
-    for (int i = 1; i <= n - 2; ++i) {
-        bool l = profile[static_cast<uint32_t>(i)].value > threshold;
-        if (l == light) continue;
+    // An edge at index i, the first sample of the new kind (n: the virtual sample after
+    // the last one).
+    auto addEdge = [&](int i, bool rising) {
         EDGEDESCR e;
         e.position = i;
         e.contrast = 100;
-        e.polarity = l ? 1 : 0;
+        e.polarity = rising ? 1 : 0;
         e.strong = 1;
         unsigned int index = edges->count;
         edges->Add(e);
         if (strongIndices) strongIndices->Add(index);
         if (holdingIndex && position >= previous && position < i) *holdingIndex = index;
         previous = i;
+    };
+    // A border end whose background is of the other kind has its edge at the end sample.
+    bool light = isLight(0);
+    if (border.first && BackgroundIsLight(light, border.polarityMode) != light) addEdge(0, light);
+    // The last sample is examined only on a border end, where the virtual one follows it.
+    const int lastExamined = border.last ? n - 1 : n - 2;
+    for (int i = 1; i <= lastExamined; ++i) {
+        bool l = isLight(i);
+        if (l == light) continue;
+        addEdge(i, l);
         light = l;
     }
+    if (border.last && BackgroundIsLight(light, border.polarityMode) != light) addEdge(n, !light);
 }
 
 void CDecoderBase::FindEdgesProfile(bdvector<EDGEDESCR>* edges, const bdvector<SCANPOINT>& profile, int from, int to,
@@ -121,6 +134,35 @@ void CDecoderBase::FindEdgesProfile(bdvector<EDGEDESCR>* edges, const bdvector<S
     w.singlePrecision = true;
     w.risingStart = true;
     WalkExtremumEdges(w, edges);
+}
+
+// ---- Border ends -----------------------------------------------------------------------
+
+namespace {
+bool OnImageBorder(const GREYIMAGE* image, int x, int y) {
+    return x == 0 || y == 0 || x == static_cast<int>(image->width) - 1 || y == static_cast<int>(image->height) - 1;
+}
+}  // namespace
+
+BORDERENDS CDecoderBase::ProfileBorderEnds(const bdvector<SCANPOINT>& profile) const {
+    BORDERENDS b;
+    b.polarityMode = settings ? settings->polarityMode : 1;
+    if (!image || profile.count == 0) return b;
+    const SCANPOINT& s = profile[0];
+    const SCANPOINT& e = profile[profile.count - 1];
+    b.first = OnImageBorder(image, s.x, s.y);
+    b.last = OnImageBorder(image, e.x, e.y);
+    return b;
+}
+
+BORDERENDS CDecoderBase::LineBorderEnds(const SCANLINEDESCR* line, int from, int to) const {
+    BORDERENDS b;
+    b.polarityMode = settings ? settings->polarityMode : 1;
+    if (!line || !line->image) return b;
+    const int along = static_cast<int>(line->isRow ? line->image->width : line->image->height);
+    b.first = line->first + from == 0;
+    b.last = line->first + to == along - 1;
+    return b;
 }
 
 // ---- Strips --------------------------------------------------------------------------

@@ -10,7 +10,7 @@ public:
 
     int Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, uint32_t& last, bool everyOffset,
                double barThreshold, double spaceThreshold) override;
-    uint32_t GetBarcodeType() override { return 0x20; }
+    uint32_t GetBarcodeType() override { return TYPE_CODABAR; }
 
     // One symbol position: 0, 1001, 1002 or 1011.
     int DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t o);

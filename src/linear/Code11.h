@@ -11,7 +11,7 @@ public:
 
     int Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, uint32_t& last, bool everyOffset,
                double barThreshold, double spaceThreshold) override;
-    uint32_t GetBarcodeType() override { return 0x40; }
+    uint32_t GetBarcodeType() override { return TYPE_CODE11; }
 
     // One symbol position: 0, 1001, 1002 or 1011.
     int DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t o);

@@ -34,7 +34,7 @@ static constexpr EdgeSumTable<108> kCode128Rows = MakeEdgeSumTable(kCode128Patte
 }  // namespace
 
 CDecodeCode128::CDecodeCode128() {
-    values_.Reserve(30);
+    readValues.Reserve(30);
 }
 
 CDecodeCode128::~CDecodeCode128() = default;
@@ -79,7 +79,7 @@ int CDecodeCode128::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, 
     for (uint32_t o = 0; o < 4; o += step) {
         int value = -1;
         if (ReadSymbol(strips, o, true, value) != 0) continue;
-        values_.count = 0;
+        readValues.count = 0;
         bool found = false;
         uint32_t lastStrip = 0;
         if (value >= kStartA && value <= kStartC) {
@@ -89,14 +89,14 @@ int CDecodeCode128::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, 
                 int v;
                 if (ReadSymbol(strips, pos, true, v) != 0) break;
                 if (v == kStop) {
-                    if (CheckHolds(values_)) {
+                    if (CheckHolds(readValues)) {
                         found = true;
                         lastStrip = pos + 6;
                     }
                     break;
                 }
                 if (v > kFnc1) break;
-                values_.Add(v);
+                readValues.Add(v);
             }
         } else if (value == kStopReversed) {
             direction = 0;
@@ -104,17 +104,17 @@ int CDecodeCode128::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, 
                 int v;
                 if (ReadSymbol(strips, pos, false, v) != 0) break;
                 if (v > kStartC) break;
-                if (v >= kStartA && values_.count >= 2) {
+                if (v >= kStartA && readValues.count >= 2) {
                     startChar = static_cast<unsigned char>(v);
                     // Read from the far end: the check value came first.
-                    std::reverse(values_.begin(), values_.end());
-                    if (CheckHolds(values_)) {
+                    std::reverse(readValues.begin(), readValues.end());
+                    if (CheckHolds(readValues)) {
                         found = true;
                         lastStrip = pos + 5;
                     }
                     break;
                 }
-                values_.Add(v);
+                readValues.Add(v);
             }
         } else {
             continue;
@@ -124,7 +124,7 @@ int CDecodeCode128::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, 
         if (!EndsNearListEnd(lastStrip, n)) return SYMBOLOGY_BAD_COUNT;
         first = o;
         last = lastStrip;
-        MakeMessage(values_);
+        MakeMessage(readValues);
         // The message still holds the check character, so its count is the data length + 1.
         const uint32_t length = message.count;
         if (settings && (length < settings->code128MinLength || length > settings->code128MaxLength))

@@ -10,7 +10,7 @@ public:
 
     int Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, uint32_t& last, bool everyOffset,
                double barThreshold, double spaceThreshold) override;
-    uint32_t GetBarcodeType() override { return 0x1; }
+    uint32_t GetBarcodeType() override { return TYPE_CODE128; }
 
     unsigned char startChar = 0;     // 103, 104 or 105: Start A, B or C
     int codeSet = 0;                 // while converting: 0 A, 1 B, 2 C
@@ -34,5 +34,5 @@ private:
     void MakeText();
     bool CheckHolds(const bdvector<int>& values) const;
 
-    bdvector<int> values_;
+    bdvector<int> readValues;
 };

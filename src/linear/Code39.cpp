@@ -48,8 +48,8 @@ bool CopiedAsIs(unsigned char c) {
 }  // namespace
 
 CDecodeCode39::CDecodeCode39() {
-    values_.Reserve(50);
-    converted_.Reserve(50);
+    readValues.Reserve(50);
+    convertedText.Reserve(50);
 }
 
 CDecodeCode39::~CDecodeCode39() = default;
@@ -116,7 +116,7 @@ int CDecodeCode39::DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t o) {
         return SYMBOLOGY_NO_START;
 
     message.count = 0;
-    values_.count = 0;
+    readValues.count = 0;
     charCount = 1;
     bool stop = false;
     for (uint32_t p = o + 10; p + 9 <= n; p += 10) {
@@ -127,7 +127,7 @@ int CDecodeCode39::DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t o) {
             break;
         }
         message.Add(static_cast<unsigned char>(kCode39Chars[row]));
-        values_.Add(static_cast<unsigned char>(row));
+        readValues.Add(static_cast<unsigned char>(row));
         ++charCount;
     }
     if (!stop || charCount < 2) return SYMBOLOGY_BAD_CHARACTER;
@@ -137,16 +137,16 @@ int CDecodeCode39::DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t o) {
             unsigned char t = message[i];
             message[i] = message[j];
             message[j] = t;
-            t = values_[i];
-            values_[i] = values_[j];
-            values_[j] = t;
+            t = readValues[i];
+            readValues[i] = readValues[j];
+            readValues[j] = t;
         }
     }
     if (nearMatchCount > 0.4 * message.count) return SYMBOLOGY_BAD_COUNT;
     if (settings && (message.count < settings->code39MinLength || message.count > settings->code39MaxLength))
         return SYMBOLOGY_BAD_LENGTH;
     const bool verify = settings && settings->verifyCheckDigit;
-    if (verify && !VerifyMod43(values_.data, values_.count)) return SYMBOLOGY_BAD_CHECK;
+    if (verify && !VerifyMod43(readValues.data, readValues.count)) return SYMBOLOGY_BAD_CHECK;
     // The check character is no data: it is never paired with the character before it.
     if (settings && settings->code39FullAscii) ConvertFullAscii(verify ? message.count - 1 : message.count);
     MakeText();
@@ -154,23 +154,23 @@ int CDecodeCode39::DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t o) {
 }
 
 void CDecodeCode39::ConvertFullAscii(uint32_t n) {
-    converted_.count = 0;
+    convertedText.count = 0;
     uint32_t i = 0;
     while (i < n) {
         unsigned char c = message[i];
         if (!CopiedAsIs(c) && i + 1 < n) {
             int value = FullAsciiValue(c, message[i + 1]);
             if (value >= 0) {
-                converted_.Add(static_cast<unsigned char>(value));
+                convertedText.Add(static_cast<unsigned char>(value));
                 i += 2;
                 continue;
             }
         }
-        converted_.Add(c);
+        convertedText.Add(c);
         ++i;
     }
-    for (; i < message.count; ++i) converted_.Add(message[i]);
-    message = converted_;
+    for (; i < message.count; ++i) convertedText.Add(message[i]);
+    message = convertedText;
 }
 
 void CDecodeCode39::MakeText() {

@@ -11,7 +11,7 @@ public:
 
     int Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, uint32_t& last, bool everyOffset,
                double barThreshold, double spaceThreshold) override;
-    uint32_t GetBarcodeType() override { return 0x2; }
+    uint32_t GetBarcodeType() override { return TYPE_CODE39; }
 
     // One attempt at offset o with the current limits: 0, 1001, 1002, 1004, 1010 or 1011.
     int DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t o);
@@ -32,6 +32,6 @@ private:
     void ConvertFullAscii(uint32_t n);
     void MakeText();
 
-    bdvector<unsigned char> values_;
-    bdvector<unsigned char> converted_;
+    bdvector<unsigned char> readValues;
+    bdvector<unsigned char> convertedText;
 };

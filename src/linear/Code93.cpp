@@ -38,7 +38,7 @@ static constexpr EdgeSumTable<49> kCode93Rows = MakeEdgeSumTable(kCode93Patterns
 }  // namespace
 
 CDecodeCode93::CDecodeCode93() {
-    values_.Reserve(30);
+    readValues.Reserve(30);
 }
 
 CDecodeCode93::~CDecodeCode93() = default;
@@ -87,7 +87,7 @@ int CDecodeCode93::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, u
     for (uint32_t o = 0; o < 4; o += step) {
         int value = -1;
         if (ReadSymbol(strips, o, true, value) != 0) continue;
-        values_.count = 0;
+        readValues.count = 0;
         bool found = false;
         uint32_t lastStrip = 0;
         if (value == kStart) {
@@ -96,13 +96,13 @@ int CDecodeCode93::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, u
                 int v;
                 if (ReadSymbol(strips, pos, true, v) != 0) break;
                 if (v == kStart) {
-                    if (values_.count >= 3 && VerifyChecks(values_)) {
+                    if (readValues.count >= 3 && VerifyChecks(readValues)) {
                         found = true;
                         lastStrip = pos + 6;
                     }
                     break;
                 }
-                values_.Add(v);
+                readValues.Add(v);
             }
         } else if (value == kStopReversed) {
             direction = 0;
@@ -110,16 +110,16 @@ int CDecodeCode93::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, u
                 int v;
                 if (ReadSymbol(strips, pos, false, v) != 0) break;
                 if (v == kStart) {
-                    if (values_.count >= 3) {
-                        std::reverse(values_.begin(), values_.end());
-                        if (VerifyChecks(values_)) {
+                    if (readValues.count >= 3) {
+                        std::reverse(readValues.begin(), readValues.end());
+                        if (VerifyChecks(readValues)) {
                             found = true;
                             lastStrip = pos + 5;
                         }
                     }
                     break;
                 }
-                values_.Add(v);
+                readValues.Add(v);
             }
         } else {
             continue;
@@ -129,7 +129,7 @@ int CDecodeCode93::Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, u
         if (!EndsNearListEnd(lastStrip, n)) return SYMBOLOGY_BAD_COUNT;
         first = o;
         last = lastStrip;
-        MakeMessage(values_);
+        MakeMessage(readValues);
         if (settings && (message.count < settings->code93MinLength || message.count > settings->code93MaxLength))
             return SYMBOLOGY_BAD_LENGTH;
         message.count -= message.count >= 2 ? 2 : message.count;  // C and K are not sent

@@ -11,7 +11,7 @@ public:
 
     int Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, uint32_t& last, bool everyOffset,
                double barThreshold, double spaceThreshold) override;
-    uint32_t GetBarcodeType() override { return 0x400; }
+    uint32_t GetBarcodeType() override { return TYPE_CODE93; }
 
     // Reads the six strips from pos as one symbol: 0 with its value, or 1002.
     int ReadSymbol(const bdvector<STRIPDESCR>& strips, uint32_t pos, bool forward, int& value);
@@ -24,5 +24,5 @@ private:
     void MakeMessage(const bdvector<int>& values);
     void MakeText();
 
-    bdvector<int> values_;
+    bdvector<int> readValues;
 };

@@ -97,7 +97,7 @@ public:
     int32_t rowEnd = 0;
 
 private:
-    bdvector<BELOWDESCR> below_;
-    bdvector<unsigned char> parsedFinders_;
-    bdvector<unsigned short> parsedChars_;
+    bdvector<BELOWDESCR> belowRows;
+    bdvector<unsigned char> parsedFinders;
+    bdvector<unsigned short> parsedChars;
 };

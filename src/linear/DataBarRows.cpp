@@ -8,13 +8,6 @@
 
 namespace {
 
-void ToQuad(const DECODERESULT& r, BD_POINT q[4]) {
-    for (int c = 0; c < 4; ++c) {
-        q[c].x = r.points[c].x;
-        q[c].y = r.points[c].y;
-    }
-}
-
 void PutLE32(bdvector<unsigned char>& d, uint32_t v) {
     for (int k = 0; k < 4; ++k) d.Add(static_cast<unsigned char>(v >> (8 * k)));
 }
@@ -177,18 +170,18 @@ bool CDecodeDataBarExpStacked::ParseRow(const bdvector<unsigned char>& record, b
 
 void CDecodeDataBarExpStacked::AddRow(bdvector<DECODERESULT>* rows, const DECODERESULT& row) {
     BD_POINT q[4];
-    ToQuad(row, q);
+    ResultQuad(row, q);
     const BD_POINT c = QuadCentre(q);
     for (uint32_t e = 0; e < rows->count; ++e) {
         BD_POINT eq[4];
-        ToQuad((*rows)[e], eq);
+        ResultQuad((*rows)[e], eq);
         if (!IsPixelInQuad(c, eq[0], eq[1], eq[2], eq[3])) continue;
-        parsedChars_.count = 0;
-        ParseRow((*rows)[e].data, nullptr, &parsedChars_, nullptr, nullptr);
-        const uint32_t existing = parsedChars_.count;
-        parsedChars_.count = 0;
-        ParseRow(row.data, nullptr, &parsedChars_, nullptr, nullptr);
-        if (existing < parsedChars_.count) {
+        parsedChars.count = 0;
+        ParseRow((*rows)[e].data, nullptr, &parsedChars, nullptr, nullptr);
+        const uint32_t existing = parsedChars.count;
+        parsedChars.count = 0;
+        ParseRow(row.data, nullptr, &parsedChars, nullptr, nullptr);
+        if (existing < parsedChars.count) {
             rows->Add(row);
             rows->RemoveAt(e);
         }
@@ -259,16 +252,16 @@ bool CDecodeDataBarExpStacked::DecodeChain(const bdvector<uint32_t>* chain, cons
 
 bool CDecodeDataBarExpStacked::ChainRows(bdvector<uint32_t>* chain, const bdvector<DECODERESULT>* rows,
                                          uint32_t f) {
-    below_.count = 0;
+    belowRows.count = 0;
     BD_POINT fq[4];
-    ToQuad((*rows)[f], fq);
+    ResultQuad((*rows)[f], fq);
     for (uint32_t j = 0; j < rows->count; ++j) {
         if (j == f) continue;
         BELOWDESCR b;
         b.row = j;
         double d = 0;
         BD_POINT jq[4];
-        ToQuad((*rows)[j], jq);
+        ResultQuad((*rows)[j], jq);
         if (RowsAdjoin(&d, (*rows)[f], (*rows)[j], false)) {
             b.distance = d;
         } else if (QuadsOverlapByCentre(fq, jq)) {
@@ -276,22 +269,22 @@ bool CDecodeDataBarExpStacked::ChainRows(bdvector<uint32_t>* chain, const bdvect
         } else {
             continue;
         }
-        below_.Add(b);
+        belowRows.Add(b);
     }
-    if (below_.count == 0) return false;
+    if (belowRows.count == 0) return false;
     // Nearest first; equal distances keep their order.
-    for (uint32_t a = 1; a < below_.count; ++a)
-        for (uint32_t b = a; b > 0 && below_[b].distance < below_[b - 1].distance; --b)
-            std::swap(below_[b], below_[b - 1]);
+    for (uint32_t a = 1; a < belowRows.count; ++a)
+        for (uint32_t b = a; b > 0 && belowRows[b].distance < belowRows[b - 1].distance; --b)
+            std::swap(belowRows[b], belowRows[b - 1]);
     uint32_t current = f;
-    for (uint32_t k = 0; k < below_.count; ++k) {
+    for (uint32_t k = 0; k < belowRows.count; ++k) {
         BD_POINT cq[4], nq[4];
-        ToQuad((*rows)[current], cq);
-        ToQuad((*rows)[below_[k].row], nq);
+        ResultQuad((*rows)[current], cq);
+        ResultQuad((*rows)[belowRows[k].row], nq);
         const double height = PerpendicularCrossingDistance(cq[0], cq[1], cq[2], cq[3]);
         if (MinPairedDistance(cq, nq) > 0.8 * height) return false;
-        chain->Add(below_[k].row);
-        current = below_[k].row;
+        chain->Add(belowRows[k].row);
+        current = belowRows[k].row;
     }
     return true;
 }
@@ -327,6 +320,18 @@ bool CDecodeDataBarExpStacked::CombineRows(bdvector<DECODERESULT>* results, bdve
 }
 
 // ---------------------------------------------------------------- CLinearDecoder members
+
+uint32_t CLinearDecoder::RouteStackedRow(const DECODERESULT* row) {
+    if (row->type == TYPE_DATABAR_STACKED) {
+        stackedRows.Add(*row);
+        return TYPE_DATABAR_STACKED;
+    }
+    if (row->type == TYPE_DATABAR_EXPANDED_STACKED) {
+        StoreExpandedStackedRow(row);
+        return TYPE_DATABAR_EXPANDED_STACKED;
+    }
+    return 0;
+}
 
 void CLinearDecoder::StoreExpandedStackedRow(const DECODERESULT* row) {
     dataBarExpStacked.AddRow(&expandedStackedRows, *row);
@@ -369,7 +374,7 @@ void CLinearDecoder::CombineStackedRows() {
         results->Add(stackedRows[k]);
         if (ExpectedResultCount() != 1 || (settings->typeMask & TYPE_LOCATED_LINEAR)) {
             BD_POINT q[4];
-            ToQuad(stackedRows[k], q);
+            ResultQuad(stackedRows[k], q);
             EraseQuad(q);
         }
         stackedRows.RemoveAt(k);
@@ -382,7 +387,7 @@ void CLinearDecoder::CombineExpandedStackedRows() {
     if (!dataBarExpStacked.CombineRows(results, &expandedStackedRows)) return;
     if (ExpectedResultCount() != 1 || (settings->typeMask & TYPE_LOCATED_LINEAR)) {
         BD_POINT q[4];
-        ToQuad((*results)[results->count - 1], q);
+        ResultQuad((*results)[results->count - 1], q);
         EraseQuad(q);
     }
 }

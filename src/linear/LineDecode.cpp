@@ -111,7 +111,7 @@ bool CLinearDecoder::FindSymbolExtent(unsigned* firstEdge, unsigned* lastEdge, c
     if (n == 0) return false;
     auto pos = [&](int i) { return (*edges)[V[static_cast<uint32_t>(i)]].position; };
 
-    const double Q = ((settings->typeMask & 0xf800) ? 9.5 : 8.0) * M;
+    const double Q = ((settings->typeMask & TYPE_MASK_DATABAR) ? 9.5 : 8.0) * M;
     const double G = 9 * M;
     const int k = M < 2 ? 17 : 14;
     const double Lw = k * M;
@@ -239,8 +239,10 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
     int probeIndex = 0;
     SampleLine(P, &samples, &probeIndex, slope, inverseSlope);
     if (samples.count < 39) return false;
+    // The line runs from border to border: a bar on the border still has its outer edge.
+    const BORDERENDS border = ProfileBorderEnds(samples);
 
-    const bool twoLevel = image->kind == 0;
+    const bool twoLevel = image->kind == IMAGE_KIND_TWOLEVEL;
     const bool fast = settings->linearEffort == 1;
     double t = threshold;
     int retries = 0;
@@ -252,7 +254,7 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
     for (;;) {
         if (!edgesReady) {
             probeEdge = kNoEdge;
-            FindEdgesRange(&lineEdges, &lineValidEdges, &probeEdge, samples, segment, probeIndex, t);
+            FindEdgesRange(&lineEdges, &lineValidEdges, &probeEdge, samples, segment, probeIndex, t, border);
             if (lineValidEdges.count < 14) return false;
         }
         edgesReady = false;
@@ -318,7 +320,7 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
             globalTried = true;
             if (fast) return false;
             probeEdge = kNoEdge;
-            FindEdgesAtImageThreshold(&lineEdges, &lineValidEdges, &probeEdge, samples, probeIndex);
+            FindEdgesAtImageThreshold(&lineEdges, &lineValidEdges, &probeEdge, samples, probeIndex, border);
             if (lineValidEdges.count < 14) return false;
             // Straight on to the extent with these edges.
             edgesReady = true;

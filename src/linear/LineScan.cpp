@@ -8,7 +8,7 @@
 
 bool CLinearDecoder::LinearGateOpen() const {
     if (!results || !settings) return false;
-    return CountLinearResults(results) < settings->maxLinearResults && !MaxResultsReached(results);
+    return !FamilyLimitReached(CountLinearResults(results), settings->maxLinearResults);
 }
 
 void CLinearDecoder::ScanDirections() {
@@ -132,6 +132,21 @@ bool CLinearDecoder::SplitSegments(bdvector<SEGMENTPARAMS>* list, int* segmentLe
     return true;
 }
 
+bool CLinearDecoder::ConfirmedBySecondLine(const DECODERESULT& first, const SEGMENTPARAMS* segment, double slope,
+                                           double inverseSlope, double module, double threshold) {
+    // The read counts only when a second line through the symbol's centre gives the same
+    // bytes.
+    BD_POINT quad[4];
+    ResultQuad(first, quad);
+    BD_POINT centre = QuadCentre(quad);
+    if (!DecodeAlongLine(&centre, segment, &checkResult, false, slope, inverseSlope, module, threshold)) return false;
+    const bdvector<unsigned char>& a = first.data;
+    const bdvector<unsigned char>& b = checkResult.data;
+    bool same = a.count == b.count;
+    for (uint32_t c = 0; same && c < a.count; ++c) same = a[c] == b[c];
+    return same;
+}
+
 void CLinearDecoder::DecodeLine(bdvector<SEGMENTPARAMS>* list, int S, const SCANLINEDESCR* line, double noise) {
     const uint32_t k = list->count;
     if (k == 0) return;
@@ -146,7 +161,7 @@ void CLinearDecoder::DecodeLine(bdvector<SEGMENTPARAMS>* list, int S, const SCAN
         (*list)[j] = moving;
     }
 
-    const bool twoLevel = image->kind == 0;
+    const bool twoLevel = image->kind == IMAGE_KIND_TWOLEVEL;
     const double f = twoLevel ? 0.25 : (settings->linearEffort == 2 ? 0.5 : 0.75);
     const double A = (*list)[0].activity;
     const int L = line->last - line->first + 1;
@@ -192,28 +207,10 @@ void CLinearDecoder::DecodeLine(bdvector<SEGMENTPARAMS>* list, int S, const SCAN
             return;
         }
 
-        if (lineResult.type == TYPE_DATABAR_STACKED) {
-            stackedRows.Add(lineResult);
-        } else if (lineResult.type == TYPE_DATABAR_EXPANDED_STACKED) {
-            StoreExpandedStackedRow(&lineResult);
-        } else if (!doubleRead) {
-            results->Add(lineResult);
-        } else {
-            // The read counts only when a second line through the symbol's centre gives
-            // the same bytes.
-            BD_POINT quad[4];
-            for (int c = 0; c < 4; ++c) {
-                quad[c].x = lineResult.points[c].x;
-                quad[c].y = lineResult.points[c].y;
-            }
-            BD_POINT centre = QuadCentre(quad);
-            if (!DecodeAlongLine(&centre, &segment, &checkResult, false, slope, inverse, module, threshold)) continue;
-            const bdvector<unsigned char>& a = lineResult.data;
-            const bdvector<unsigned char>& b = checkResult.data;
-            bool same = a.count == b.count;
-            for (uint32_t c = 0; same && c < a.count; ++c) same = a[c] == b[c];
-            if (!same) continue;
-            PaintSymbol(&lineResult, slope, true);
+        if (RouteStackedRow(&lineResult) == 0) {
+            if (doubleRead && !ConfirmedBySecondLine(lineResult, &segment, slope, inverse, module, threshold))
+                continue;
+            if (doubleRead) PaintSymbol(&lineResult, slope, true);
             results->Add(lineResult);
         }
 

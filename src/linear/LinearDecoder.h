@@ -9,7 +9,8 @@
 //   LinearDecoder.cpp   construction, Decode (entry of one call)
 //   PostPass.cpp        PostPass, MinResultHeight, TraceFailedPoint, RetryLocated,
 //                       DecodeLocatedQuad (free helpers in PostPass.h)
-//   LineScan.cpp        ScanDirections, ScanLines, SplitSegments, DecodeLine, the linear gate
+//   LineScan.cpp        ScanDirections, ScanLines, SplitSegments, DecodeLine, ConfirmedBySecondLine,
+//                       the linear gate
 //   SegmentProbe.cpp    ProbeSegment (tilt, point and module from two parallel probe lines)
 //   LineDecode.cpp      DecodeAlongLine, SampleLine, FindSymbolExtent, StripEndPoint,
 //                       NarrowWidthEstimate
@@ -17,7 +18,7 @@
 //                       FindStrongEdges, CheckParallelEdges, CountMatchingWidthPoints,
 //                       PaintSymbol (the painting rule)
 //   StripDispatch.cpp   DecodeStrips, WidthHistogram, HistogramThreshold
-//   DataBarRows.cpp     StoreExpandedStackedRow, CombineStackedRows, CombineExpandedStackedRows
+//   DataBarRows.cpp     RouteStackedRow, StoreExpandedStackedRow, CombineStackedRows, CombineExpandedStackedRows
 #pragma once
 
 #include "DecoderBase.h"
@@ -61,6 +62,9 @@ public:
     // The 1D pass may go on: fewer 1D results than maxLinearResults and the overall
     // maximum not reached.
     bool LinearGateOpen() const;
+    // With double reading: a second line through the symbol's centre reads the same bytes.
+    bool ConfirmedBySecondLine(const DECODERESULT& first, const SEGMENTPARAMS* segment, double slope,
+                               double inverseSlope, double module, double threshold);
 
     // --- segment probe (SegmentProbe.cpp)
     bool ProbeSegment(BD_POINT* point, double* slope, double* inverseSlope, double* module, int start, int end,
@@ -101,6 +105,9 @@ public:
     double HistogramThreshold(const bdvector<unsigned int>* histogram, double scale);
 
     // --- stacked DataBar rows (DataBarRows.cpp)
+    // A single row of a stacked DataBar symbol goes to its row store to wait for its
+    // partners; returns the row's type then, and 0 for any other result, which is final.
+    uint32_t RouteStackedRow(const DECODERESULT* row);
     void StoreExpandedStackedRow(const DECODERESULT* row);
     void CombineStackedRows();
     void CombineExpandedStackedRows();
@@ -108,8 +115,7 @@ public:
     // Places of this call's scan that looked like a symbol but did not decode.
     bdvector<FAILEDPOINT> failedPoints;
 
-    // The seventeen symbology decoders, held by value in this order. Slots of decoders
-    // still to come are kept as comments so each lands in its place.
+    // The seventeen symbology decoders, held by value in this order.
     CDecodeCode39 code39;
     CDecodeCode93 code93;
     CDecodeCode128 code128;

@@ -14,22 +14,13 @@
 
 namespace {
 
-void ToQuad(const DECODERESULT& r, BD_POINT quad[4]) {
-    for (int c = 0; c < 4; ++c) quad[c] = BD_POINT{r.points[c].x, r.points[c].y};
-}
-
-void SetCorner(DECODERESULT* r, int c, BD_POINT p) {
-    r->points[c].x = p.x;
-    r->points[c].y = p.y;
-}
-
 double CornerDistance(const DW_POINT& a, const DW_POINT& b) {
     return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
 }
 
 // Angle of a result's corner-0-to-corner-1 side, in (-90, 90].
 double SideAngle(const DECODERESULT& r) {
-    return LineAngleDegPixels(BD_POINT{r.points[0].x, r.points[0].y}, BD_POINT{r.points[1].x, r.points[1].y});
+    return LineAngleDegPixels(CornerPoint(r.points[0]), CornerPoint(r.points[1]));
 }
 
 // Slope from p to q in single precision; 10000 for a vertical line.
@@ -161,7 +152,8 @@ void CLinearDecoder::TraceFailedPoint(bdvector<DECODERESULT>* candidates, const 
     if (stats.max < stats.min) return;
     const int mid = (stats.min + stats.max) >> 1;
     const int t = static_cast<int>(std::floor((stats.max - stats.min) / 12.0 + 0.5));
-    FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceFirst, t, mid);
+    FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceFirst, t, mid,
+                           ProfileBorderEnds(profile));
     if (traceFirst.count < 13 || traceFirst.count > 150) return;
 
     const float s = PixelSlope(point->start, point->end);
@@ -197,7 +189,8 @@ void CLinearDecoder::TraceFailedPoint(bdvector<DECODERESULT>* candidates, const 
             if (!inStart || !inEnd) break;
             SampleSegmentProfileN(&profile, nextStart, nextEnd, halfWidth);
             if (profile.count == 0) break;
-            FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid);
+            FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid,
+                                   ProfileBorderEnds(profile));
             if (traceCandidates.count < 13 || !follows(traceCandidates)) break;
             distance[side] += step;
             curStart = nextStart;
@@ -218,19 +211,19 @@ void CLinearDecoder::TraceFailedPoint(bdvector<DECODERESULT>* candidates, const 
     const int k = RoundToInt(0.2 * total);
     BD_POINT corner;
     OffsetPixelAcrossSlope(&corner, ends[0], k, s);
-    SetCorner(&candidate, 0, corner);
+    SetResultCorner(&candidate, 0, corner);
     OffsetPixelAcrossSlope(&corner, ends[1], k, s);
-    SetCorner(&candidate, 1, corner);
+    SetResultCorner(&candidate, 1, corner);
     OffsetPixelAcrossSlope(&corner, ends[2], -k, s);
-    SetCorner(&candidate, 2, corner);
+    SetResultCorner(&candidate, 2, corner);
     OffsetPixelAcrossSlope(&corner, ends[3], -k, s);
-    SetCorner(&candidate, 3, corner);
+    SetResultCorner(&candidate, 3, corner);
     candidates->Add(candidate);
 }
 
 bool CLinearDecoder::RetryLocated(DECODERESULT* entry) {
     BD_POINT q[4];
-    ToQuad(*entry, q);
+    ResultQuad(*entry, q);
     if (DecodeLocatedQuad(q, entry)) return true;
     for (double turn : kRetryTurns) {
         if (TimeBudgetExceeded()) return false;
@@ -283,7 +276,8 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
         if (TimeBudgetExceeded()) return false;
         if (!across(&a, p0, i) || !across(&b, p1, i)) return false;
         SampleSegmentProfileN(&profile, a, b, 2);
-        FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid);
+        FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid,
+                               ProfileBorderEnds(profile));
         for (const WIDTHPOINT1& w : traceCandidates) {
             int from = RoundToInt(w.position - w.width);
             int to = RoundToInt(w.position) - 1;
@@ -338,26 +332,24 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
     const BD_POINT start{profile[static_cast<uint32_t>(startIndex)].x, profile[static_cast<uint32_t>(startIndex)].y};
     BD_POINT end;
     StripEndPoint(&end, &coverageStrips, last, &profile, false);
-    SetCorner(&locatedResult, 0, start);
-    SetCorner(&locatedResult, 1, end);
+    SetResultCorner(&locatedResult, 0, start);
+    SetResultCorner(&locatedResult, 1, end);
     BD_POINT corner;
     across(&corner, start, hgt);
-    SetCorner(&locatedResult, 2, corner);
+    SetResultCorner(&locatedResult, 2, corner);
     across(&corner, end, hgt);
-    SetCorner(&locatedResult, 3, corner);
+    SetResultCorner(&locatedResult, 3, corner);
     const unsigned span = last > first ? last - first : first - last;
     locatedResult.barCount = static_cast<int>(((span + 1) >> 1) + 1);
     locatedResult.quality = 0;
 
     // Stacked rows wait for their partners; everything else is final, and not painted.
-    if (locatedResult.type == TYPE_DATABAR_STACKED) {
-        stackedRows.Add(locatedResult);
+    const uint32_t stacked = RouteStackedRow(&locatedResult);
+    if (stacked == TYPE_DATABAR_STACKED)
         CombineStackedRows();
-    } else if (locatedResult.type == TYPE_DATABAR_EXPANDED_STACKED) {
-        StoreExpandedStackedRow(&locatedResult);
+    else if (stacked == TYPE_DATABAR_EXPANDED_STACKED)
         CombineExpandedStackedRows();
-    } else {
+    else
         results->Add(locatedResult);
-    }
     return true;
 }

@@ -9,19 +9,19 @@
 bool CLinearDecoder::ProbeSegment(BD_POINT* point, double* slope, double* inverseSlope, double* module, int start,
                                   int end, int threshold, int mid, bool farSide, const SCANLINEDESCR* line) {
     if (start == end) return false;
-    const bool relaxed = settings->linearEffort == 2 || (settings->typeMask & 0xf800) != 0;
+    const bool relaxed = settings->linearEffort == 2 || (settings->typeMask & TYPE_MASK_DATABAR) != 0;
     const uint32_t m = relaxed ? 2 : 3;
 
     bdvector<WIDTHPOINT1>& D0 = probeWidths0;
     bdvector<WIDTHPOINT1>& D8 = probeWidths8;
     bdvector<WIDTHPOINT1>& D4 = probeWidths4;
 
-    FindWidthPoints(&D0, line, start, end, threshold, mid);
+    FindWidthPoints(&D0, line, start, end, threshold, mid, LineBorderEnds(line, start, end));
 
     // The probe lines hold only the window's pixels, so they are searched from their own
     // first position; the positions found are image positions along the line all the same.
     if (!SetupScanLine(&probeLine, start, end, farSide, 8, line)) return false;
-    FindWidthPoints(&D8, &probeLine, 0, end - start, threshold, mid);
+    FindWidthPoints(&D8, &probeLine, 0, end - start, threshold, mid, LineBorderEnds(&probeLine, 0, end - start));
     if (D8.count < m) return false;
 
     int pairCount = PairWidthPoints(D0, D8, 8, &probePairs);
@@ -32,7 +32,7 @@ bool CLinearDecoder::ProbeSegment(BD_POINT* point, double* slope, double* invers
     if (pairCount / static_cast<int>(probeKept.count) > 5) return false;
 
     if (!SetupScanLine(&probeLine, start, end, farSide, 4, line)) return false;
-    FindWidthPoints(&D4, &probeLine, 0, end - start, threshold, mid);
+    FindWidthPoints(&D4, &probeLine, 0, end - start, threshold, mid, LineBorderEnds(&probeLine, 0, end - start));
     if (D4.count < m) return false;
 
     double wmin = 1e30;

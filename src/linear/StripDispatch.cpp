@@ -18,7 +18,8 @@ void TakeRead(DECODERESULT* result, CSymbologyDecoderBase& decoder) {
 
 // The decoders that read the narrow/wide estimates: Code 39, UPC-E, the 2 of 5 family,
 // the DataBar family, Codabar and Code 11.
-const uint32_t kEstimateUsers = 0xFB66;
+const uint32_t kEstimateUsers = TYPE_CODE39 | TYPE_UPCE | TYPE_I2OF5 | TYPE_INDUSTRIAL2OF5 | TYPE_MASK_DATABAR |
+                                 TYPE_CODABAR | TYPE_CODE11;
 
 }  // namespace
 

@@ -9,18 +9,6 @@
 
 namespace {
 
-void ToQuad(const DECODERESULT* result, BD_POINT quad[4]) {
-    for (int c = 0; c < 4; ++c) {
-        quad[c].x = result->points[c].x;
-        quad[c].y = result->points[c].y;
-    }
-}
-
-void SetCorner(DECODERESULT* result, int c, const BD_POINT& p) {
-    result->points[c].x = p.x;
-    result->points[c].y = p.y;
-}
-
 // Corner 0 to corner 1 follows the reading direction.
 void OrderByDirection(DECODERESULT* result) {
     if (result->direction != 0) return;
@@ -39,7 +27,7 @@ void CLinearDecoder::PaintSymbol(const DECODERESULT* result, double slope, bool 
     if (result->type == TYPE_DATABAR_STACKED || result->type == TYPE_DATABAR_EXPANDED_STACKED) return;
     if (ExpectedResultCount() == 1 && !(settings->typeMask & TYPE_LOCATED_LINEAR)) return;
     BD_POINT quad[4];
-    ToQuad(result, quad);
+    ResultQuad(*result, quad);
     FillQuadWhite(quad, slope);
 }
 
@@ -77,7 +65,8 @@ bool CLinearDecoder::GrowSymbolByWidths(DECODERESULT* result, const BD_POINT* st
     ProfileStats(&stats, profile, 0, profile.count - 1);
     const int mid = (stats.min + stats.max) >> 1;
 
-    FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &outlineFirst, t, mid);
+    FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &outlineFirst, t, mid,
+                           ProfileBorderEnds(profile));
     const uint32_t minCount = (settings->typeMask & TYPE_DATABAR_STACKED) ? 9 : 11;
     if (outlineFirst.count < minCount) return false;
 
@@ -97,7 +86,8 @@ bool CLinearDecoder::GrowSymbolByWidths(DECODERESULT* result, const BD_POINT* st
             if (!inStart || !inEnd) break;
             SampleSegmentProfileN(&profile, nextStart, nextEnd, halfWidth);
             if (profile.count == 0) break;
-            FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &outlineCandidates, t, mid);
+            FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &outlineCandidates, t, mid,
+                                   ProfileBorderEnds(profile));
             if (outlineCandidates.count < minCount) break;
             const int matched =
                 CountMatchingWidthPoints(&outlineReference, 0, outlineReference.count - 1, &outlineCandidates);
@@ -113,13 +103,13 @@ bool CLinearDecoder::GrowSymbolByWidths(DECODERESULT* result, const BD_POINT* st
     for (int c = 0; c < 4; ++c) ClampPixelToImage(&ends[c]);
     BD_POINT corner;
     OffsetPixelAcrossSlope(&corner, ends[0], 5, slope);
-    SetCorner(result, 0, corner);
+    SetResultCorner(result, 0, corner);
     OffsetPixelAcrossSlope(&corner, ends[1], 5, slope);
-    SetCorner(result, 1, corner);
+    SetResultCorner(result, 1, corner);
     OffsetPixelAcrossSlope(&corner, ends[2], -5, slope);
-    SetCorner(result, 2, corner);
+    SetResultCorner(result, 2, corner);
     OffsetPixelAcrossSlope(&corner, ends[3], -5, slope);
-    SetCorner(result, 3, corner);
+    SetResultCorner(result, 3, corner);
 
     PaintSymbol(result, slope, paint);
     OrderByDirection(result);
@@ -148,7 +138,7 @@ bool CLinearDecoder::GrowSymbolByEdges(DECODERESULT* result, const BD_POINT* sta
         ClampPixelToImage(&ends[c]);
         BD_POINT moved;
         if (OffsetPixelAcrossSlope(&moved, ends[c], c < 2 ? 5 : -5, slope)) ends[c] = moved;
-        SetCorner(result, c, ends[c]);
+        SetResultCorner(result, c, ends[c]);
     }
 
     PaintSymbol(result, slope, paint);
@@ -178,7 +168,8 @@ void CLinearDecoder::FindStrongEdges(bdvector<EDGEDESCR>* edges, const bdvector<
     else if (narrowWidth < 2) t = threshold / 1.5;
 
     unsigned holding = 0xFFFFFFFFu;
-    FindEdgesRange(&outlineAllEdges, &outlineValidEdges, &holding, *profile, segment, -1, t);
+    FindEdgesRange(&outlineAllEdges, &outlineValidEdges, &holding, *profile, segment, -1, t,
+                   ProfileBorderEnds(*profile));
 
     edges->Reserve(200);
     edges->count = 0;

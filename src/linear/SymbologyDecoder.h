@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Containers.h"
+#include "Result.h"
 #include "ScanRecords.h"
 #include "Settings.h"
 

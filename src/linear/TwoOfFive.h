@@ -12,7 +12,7 @@ public:
 
     int Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, uint32_t& last, bool everyOffset,
                double barThreshold, double spaceThreshold) override;
-    uint32_t GetBarcodeType() override { return 0x200; }
+    uint32_t GetBarcodeType() override { return TYPE_INDUSTRIAL2OF5; }
     // Start and stop patterns at strip p, read in strip order or mirrored.
     virtual bool IsStartPattern(const bdvector<STRIPDESCR>& strips, uint32_t p, bool mirrored) const;
     virtual bool IsStopPattern(const bdvector<STRIPDESCR>& strips, uint32_t p, bool mirrored) const;
@@ -54,7 +54,7 @@ public:
 
     int Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, uint32_t& last, bool everyOffset,
                double barThreshold, double spaceThreshold) override;
-    uint32_t GetBarcodeType() override { return 0x4; }
+    uint32_t GetBarcodeType() override { return TYPE_I2OF5; }
 
     // One symbol position: 0, 1001, 1003, 1004 or 1011.
     int DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t o);

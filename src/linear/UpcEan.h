@@ -12,7 +12,7 @@ public:
 
     int Decode(const bdvector<STRIPDESCR>& strips, uint32_t& first, uint32_t& last, bool everyOffset,
                double barThreshold, double spaceThreshold) override;
-    uint32_t GetBarcodeType() override { return 0x80; }
+    uint32_t GetBarcodeType() override { return TYPE_UPCA; }
 
     // One symbol position: 0 or a failure code (1002, 1004-1009).
     virtual int DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t offset);
@@ -56,7 +56,7 @@ private:
 
 class CDecodeEAN13 : public CDecodeUPCA {
 public:
-    uint32_t GetBarcodeType() override { return 0x8; }
+    uint32_t GetBarcodeType() override { return TYPE_EAN13; }
     int DecodeLeftHalf() override;
     bool VerifyCheckDigit() override;
 };
@@ -64,14 +64,14 @@ public:
 class CDecodeEAN8 : public CDecodeUPCA {
 public:
     CDecodeEAN8();
-    uint32_t GetBarcodeType() override { return 0x10; }
+    uint32_t GetBarcodeType() override { return TYPE_EAN8; }
     void MakeText() override;
 };
 
 class CDecodeUPCE : public CDecodeUPCA {
 public:
     CDecodeUPCE();
-    uint32_t GetBarcodeType() override { return 0x100; }
+    uint32_t GetBarcodeType() override { return TYPE_UPCE; }
     int DecodeAt(const bdvector<STRIPDESCR>& strips, uint32_t offset) override;
     int DecodeLeftHalf() override;
     bool VerifyCheckDigit() override;

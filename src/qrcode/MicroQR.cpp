@@ -147,9 +147,9 @@ void CQRCodeDecoder::MarkMicroFunctionPatterns() {
 }
 
 bool CQRCodeDecoder::ReadMicroMode(int& kind, uint32_t& p) const {
-    if (version < 41 || version > 44) return false;
+    if (!IsMicroQrVersion(version)) return false;
     const uint32_t total = DataBitCount();
-    const int terminator = MICRO_TERMINATOR_BITS[version - 41];
+    const int terminator = MICRO_TERMINATOR_BITS[MicroQrIndex(version)];
     // Zero bits up to the terminator length (or to the end of the data) end the message.
     const uint32_t left = total > p ? total - p : 0;
     const uint32_t zeros = left < static_cast<uint32_t>(terminator) ? left : static_cast<uint32_t>(terminator);
@@ -158,7 +158,7 @@ bool CQRCodeDecoder::ReadMicroMode(int& kind, uint32_t& p) const {
         return true;
     }
     static const int KINDS[4] = {QRSEG_NUMERIC, QRSEG_ALPHANUMERIC, QRSEG_BYTE, QRSEG_KANJI};
-    const int width = version - 41;  // mode indicator bits: M1 0, M2 1, M3 2, M4 3
+    const int width = MicroQrIndex(version);  // mode indicator bits: M1 0, M2 1, M3 2, M4 3
     if (p + static_cast<uint32_t>(width) > total) return false;
     const unsigned value = width ? dataBits.GetBits(static_cast<int>(p), static_cast<unsigned char>(width)) : 0;
     if (value > 3) return false;  // M4 100-111
@@ -173,9 +173,9 @@ bool CQRCodeDecoder::DecodeMicroSegments() {
     alphanumericSpans.count = 0;
     fnc1Mode = 0;
     eciSeen = 0;
-    if (version < 41 || version > 44) return false;
+    if (!IsMicroQrVersion(version)) return false;
     const uint32_t total = DataBitCount();
-    const uint32_t terminator = static_cast<uint32_t>(MICRO_TERMINATOR_BITS[version - 41]);
+    const uint32_t terminator = static_cast<uint32_t>(MICRO_TERMINATOR_BITS[MicroQrIndex(version)]);
     uint32_t p = 0;
     while (p + 1 < total) {
         if (total - p < terminator) return true;
@@ -237,11 +237,7 @@ bool CQRCodeDecoder::DecodeMicroQR() {
     int rotation = 0;
     if (!FindMicroFormat(rotation, t0)) return false;
     microDone = 1;
-    const int* row = QR_SYMBOL_PARAMS[version - 1];
-    symbolSize = row[QRP_SIZE];
-    totalCodewords = row[QRP_TOTAL];
-    remainderBits = row[QRP_REMAINDER];
-    for (int i = 0; i < 4; ++i) ecCodewords[i] = row[QRP_EC + i];
+    LoadVersionParameters();
     RotateMicroCorners(rotation);
     SampleMicroModules();
     if (!DecodeMicroModules()) return false;

@@ -1,7 +1,11 @@
-// CQRCodeDecoder construction, the search driver (row scan, candidate pass, clean-up of
-// undecoded reports) and the decoding of one located symbol into a result.
+// CQRCodeDecoder construction and the search driver: the row scan outward from the middle
+// of the image, the finders of each row and their partners, the candidate pass over the
+// finders kept from all rows, the clean-up of undecoded reports, and the decoding of one
+// located symbol into a result. The stage files find and hand back; only this file
+// decides what is decoded next.
 #include <cmath>
 
+#include "Edges.h"
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
 
@@ -29,16 +33,78 @@ int CQRCodeDecoder::Decode(DECODECONTEXT* context) {
 void CQRCodeDecoder::FindAndDecode() {
     candidates.count = 0;
     if (candidates.capacity < 2) candidates.Allocate(2);
-    auto gatesPass = [&]() {
-        return CountQRResults(results) < settings->maxQrResults && !MaxResultsReached(results);
-    };
-    if (!gatesPass()) return;
+    if (QrLimitReached()) return;
     ScanImage(0);
     // A flag left by the last row would make the candidate pass skip every triple.
     microDone = 0;
-    if (gatesPass()) DecodeFromCandidates();
+    if (!QrLimitReached()) DecodeFromCandidates();
     RemoveCentredInOthers(TYPE_LOCATED_QR);
     EraseQuadsOfType(TYPE_LOCATED_QR);
+}
+
+void CQRCodeDecoder::ScanImage(double angle) {
+    scanAngle = angle;
+    const int h = int(image->height);
+    const int middle = h / 2;
+    if (middle == 0) return;
+    // The row list is the scan's own: the ray and alignment searches run while a row is
+    // walked and use the engine's transition buffer.
+    bdvector<EDGEDESCR1> transitions;
+    transitions.Reserve(100);
+    const int step = GetRowStep();
+    for (int i = 0;; ++i) {
+        const int offset = ((i + 1) / 2) * step;
+        const int row = (i % 2 == 1) ? middle + offset : middle - offset;
+        if (row <= 0 || row >= h) break;
+        if (TimeBudgetExceeded()) break;
+        if (ScanRow(row, transitions)) break;
+    }
+}
+
+bool CQRCodeDecoder::ScanRow(int row, bdvector<EDGEDESCR1>& transitions) {
+    finder1.corners.count = 0;
+    microDone = 0;
+    const int last = int(image->width) - 1;
+    ComputeRowThresholds(row, 0, last);
+    transitions.count = 0;
+    FindContrastTransitionsRow(&transitions, image, row, 0, last, int(contrastThreshold), 0, midLevel);
+    if (transitions.count < 6) return false;
+
+    uint32_t s = 0;
+    while (FindFinderOnRow(finder1, transitions, s, row)) {
+        // A long row can hold many finder-like patterns, each followed by ray searches
+        // across the image, so the budget is asked again before each one's searches.
+        if (TimeBudgetExceeded()) return true;
+        unsigned char indication = 0;
+        if (FindSecondFinder() && FindThirdFinder(indication)) {
+            if (!SetupSymbolGeometry(indication)) {
+                s += 1;
+                continue;
+            }
+            if (!DecodeLocatedSymbol()) return true;
+        } else if (settings->microQr) {
+            // A lone finder may be a Micro QR symbol's.
+            DecodeMicroQR();
+        }
+        if (QrLimitReached()) return true;
+        // The last transition of this finder is the first of the next window.
+        s += 5;
+    }
+    return false;
+}
+
+void CQRCodeDecoder::DecodeFromCandidates() {
+    if (candidates.count <= 2) return;
+    MergeCandidates(candidates);
+    DropCandidatesInResults(candidates);
+    // The drop may leave fewer than three finders.
+    if (candidates.count < 3) return;
+    uint32_t i = 0, j = 1, k = 2;
+    unsigned char indication = 0;
+    while (NextFinderTriple(finder1, finder2, finder3, indication, candidates, i, j, k)) {
+        if (TimeBudgetExceeded()) return;
+        if (SetupSymbolGeometry(indication) && !DecodeLocatedSymbol()) return;
+    }
 }
 
 namespace {
@@ -56,10 +122,7 @@ DW_POINT TruncatedPoint(BD_RPOINT p) {
 void CQRCodeDecoder::AppendResult(uint32_t type, const BD_POINT points[4], bool decoded) {
     DECODERESULT result;
     result.type = type;
-    for (int i = 0; i < 4; ++i) {
-        result.points[i].x = points[i].x;
-        result.points[i].y = points[i].y;
-    }
+    for (int i = 0; i < 4; ++i) SetResultCorner(&result, i, points[i]);
     if (decoded) {
         result.data = message;
         AddSymbologyId(result.text);
@@ -71,11 +134,7 @@ void CQRCodeDecoder::AppendResult(uint32_t type, const BD_POINT points[4], bool 
 bool CQRCodeDecoder::DecodeLocatedSymbol() {
     if (microDone) return true;
     if (!DetermineVersion()) return true;
-    const int* row = QR_SYMBOL_PARAMS[version - 1];
-    symbolSize = row[QRP_SIZE];
-    totalCodewords = row[QRP_TOTAL];
-    remainderBits = row[QRP_REMAINDER];
-    for (int i = 0; i < 4; ++i) ecCodewords[i] = row[QRP_EC + i];
+    LoadVersionParameters();
 
     if (BuildSamplingGrid()) {
         BD_POINT points[4];
@@ -107,5 +166,17 @@ bool CQRCodeDecoder::DecodeLocatedSymbol() {
             if (settings->maxQrResults == 1 && settings->qrScanMode == 1) return false;
         }
     }
-    return CountQRResults(results) < settings->maxQrResults && !MaxResultsReached(results);
+    return !QrLimitReached();
+}
+
+void CQRCodeDecoder::LoadVersionParameters() {
+    const int* row = QR_SYMBOL_PARAMS[version - 1];
+    symbolSize = row[QRP_SIZE];
+    totalCodewords = row[QRP_TOTAL];
+    remainderBits = row[QRP_REMAINDER];
+    for (int i = 0; i < 4; ++i) ecCodewords[i] = row[QRP_EC + i];
+}
+
+bool CQRCodeDecoder::QrLimitReached() const {
+    return FamilyLimitReached(CountQRResults(results), settings->maxQrResults);
 }

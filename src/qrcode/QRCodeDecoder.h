@@ -1,11 +1,13 @@
 // CQRCodeDecoder: the QR Code and Micro QR family.
 //
 // Where its stages live:
-//   QRCodeDecoder.cpp   construction, the search driver, located symbols and their results
-//   QRFinder.cpp        finder pattern search along rows, thresholds, finder verification
+//   QRCodeDecoder.cpp   construction and the one driver: row scan, finders of a row and
+//                       their partners, candidate pass, located symbols and their results
+//   QRFinder.cpp        row step, finder pattern search on a row, thresholds, finder verification
 //   QRTriples.cpp       second and third finder by rays, candidate merge and triples
 //   QRGeometry.cpp      finder order, symbol lines, fourth corner, version estimate and information
-//   QRGrid.cpp          alignment patterns and the sampling grid
+//   QRGrid.cpp          the sampling grid: predicted points, filled gaps
+//   QRAlignment.cpp     alignment pattern search and verification
 //   QRSampling.cpp      module sampling through the grid
 //   QRFormat.cpp        format information, masks, function patterns, mirrored reading
 //   QRCodewords.cpp     decoding attempt, codeword placement, blocks, error correction, quality
@@ -103,13 +105,18 @@ public:
 
     // --- QRCodeDecoder.cpp: the search driver and located symbols.
     void FindAndDecode();
+    void ScanImage(double angle);
+    bool ScanRow(int row, bdvector<EDGEDESCR1>& transitions);
+    void DecodeFromCandidates();
     // Decodes the symbol of finder1-3 after its geometry; false asks the caller to stop.
     bool DecodeLocatedSymbol();
     void AppendResult(uint32_t type, const BD_POINT points[4], bool decoded);
+    // Symbol size, codewords, remainder bits and check codewords of the current version.
+    void LoadVersionParameters();
+    // The family maximum or the overall maximum of decoded results is reached.
+    bool QrLimitReached() const;
 
-    // --- QRFinder.cpp: finder search along rows, thresholds, finder verification.
-    void ScanImage(double angle);
-    bool ScanRow(int row, bdvector<EDGEDESCR1>& transitions);
+    // --- QRFinder.cpp: row step, finder search on a row, thresholds, finder verification.
     int GetRowStep() const;
     bool FindFinderOnRow(QRCODE_FP_DESCR& out, const bdvector<EDGEDESCR1>& transitions, uint32_t& start, int row);
     bool FindFinderRatios(const bdvector<EDGEDESCR1>& transitions, uint32_t& start) const;
@@ -144,7 +151,6 @@ public:
                                   const char* pattern);
     uint32_t FindFinderFarEdge(uint32_t start, const bdvector<EDGEDESCR1>& transitions, double module) const;
     static bool AreFindersAligned(const QRCODE_FP_DESCR& a, const QRCODE_FP_DESCR& b);
-    void DecodeFromCandidates();
     void MergeCandidates(bdvector<QRCODE_FP_DESCR>& list);
     void DropCandidatesInResults(bdvector<QRCODE_FP_DESCR>& list);
     bool NextFinderTriple(QRCODE_FP_DESCR& f1, QRCODE_FP_DESCR& f2, QRCODE_FP_DESCR& f3,
@@ -166,8 +172,10 @@ public:
     bool ReadVersionBlockBottomLeft(int& versionOut);
     static bool MatchVersionCode(int& versionOut, unsigned bits);
 
-    // --- QRGrid.cpp: alignment patterns and the sampling grid.
+    // --- QRGrid.cpp: the sampling grid.
     bool BuildSamplingGrid();
+    // The grid step and count of the current version, every entry cleared.
+    bool SizeSamplingGrid();
     void SetFinderGridEntries();
     void SetGridCoordinates();
     void PredictVersion1GridPoint();
@@ -176,6 +184,13 @@ public:
     bool FindUpperGridNeighbour(int& distance, int row, int column) const;
     bool PredictGridPoint(BD_RPOINT& point, const LINEGENERALDESCR& columnRef, const LINEGENERALDESCR& rowRef,
                           int dc, int dr, double mH, double mV) const;
+    bool FillGridByLines();
+    void FillGridByTransform();
+    bool FitLocalGridTransform(CPerspectiveTransform& out, int row, int column) const;
+    QRCODE_AP_DESCR& GridEntry(int k, int l) { return grid[uint32_t(l * gridCount + k)]; }
+    const QRCODE_AP_DESCR& GridEntry(int k, int l) const { return grid[uint32_t(l * gridCount + k)]; }
+
+    // --- QRAlignment.cpp: alignment pattern search and verification.
     bool FindAlignmentPattern(QRCODE_AP_DESCR& entry, BD_RPOINT predicted, double mH, double mV);
     bool CrossCheckAlignment(QRCODE_AP_DESCR& entry, double& score, BD_POINT centre, double mH, double mV);
     bool VerifyAlignmentPattern(BD_RPOINT& position, double& score, double mH, double mV);
@@ -185,11 +200,6 @@ public:
     bool FindAlignmentFarEdge(uint32_t& index, uint32_t start, const bdvector<EDGEDESCR1>& transitions,
                               double module) const;
     bool TakeNearestAlignmentCandidate(QRCODE_AP_DESCR& entry, BD_RPOINT point) const;
-    bool FillGridByLines();
-    void FillGridByTransform();
-    bool FitLocalGridTransform(CPerspectiveTransform& out, int row, int column) const;
-    QRCODE_AP_DESCR& GridEntry(int k, int l) { return grid[uint32_t(l * gridCount + k)]; }
-    const QRCODE_AP_DESCR& GridEntry(int k, int l) const { return grid[uint32_t(l * gridCount + k)]; }
 
     // --- QRSampling.cpp: module sampling through the grid (variant 0, 1, 2: threshold as
     // measured, raised by 1.2, lowered by 0.8).

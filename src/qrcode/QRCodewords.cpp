@@ -70,8 +70,8 @@ bool CQRCodeDecoder::ReadCodewords(DataModuleWalker walker) {
 
     // The index of the 4-bit codeword of M1 and M3, if any.
     uint32_t shortIndex = 0xFFFFFFFFu;
-    if (version == 41) shortIndex = 2;
-    if (version == 43) shortIndex = ecLevel == 1 ? 8 : 10;
+    if (version == MicroQrVersion(1)) shortIndex = 2;
+    if (version == MicroQrVersion(3)) shortIndex = ecLevel == 1 ? 8 : 10;
 
     QRWALKSTATE state;
     state.column = n - 1;

@@ -1,5 +1,4 @@
-// QR Code finder search: the row scan outward from the middle of the image, the
-// 1:1:3:1:1 run test, the cross-check along the column, the verification by 36 rays and
+// QR Code finder search: the row step of the scan, the 1:1:3:1:1 run test on a row, the cross-check along the column, the verification by 36 rays and
 // an outline fit, and the threshold computations the finder and grid searches share.
 #include <cmath>
 
@@ -24,57 +23,6 @@ int CQRCodeDecoder::GetRowStep() const {
     if (settings->qrScanMode == 2) return 1;
     if (settings->qrScanMode == 1) return kFast[band];
     return kNormal[band];
-}
-
-void CQRCodeDecoder::ScanImage(double angle) {
-    scanAngle = angle;
-    const int h = int(image->height);
-    const int middle = h / 2;
-    if (middle == 0) return;
-    // The row list is the scan's own: the ray and alignment searches run while a row is
-    // walked and use the engine's transition buffer.
-    bdvector<EDGEDESCR1> transitions;
-    transitions.Reserve(100);
-    const int step = GetRowStep();
-    for (int i = 0;; ++i) {
-        const int offset = ((i + 1) / 2) * step;
-        const int row = (i % 2 == 1) ? middle + offset : middle - offset;
-        if (row <= 0 || row >= h) break;
-        if (TimeBudgetExceeded()) break;
-        if (ScanRow(row, transitions)) break;
-    }
-}
-
-bool CQRCodeDecoder::ScanRow(int row, bdvector<EDGEDESCR1>& transitions) {
-    finder1.corners.count = 0;
-    microDone = 0;
-    const int last = int(image->width) - 1;
-    ComputeRowThresholds(row, 0, last);
-    transitions.count = 0;
-    FindContrastTransitionsRow(&transitions, image, row, 0, last, int(contrastThreshold), 0, midLevel);
-    if (transitions.count < 6) return false;
-
-    uint32_t s = 0;
-    while (FindFinderOnRow(finder1, transitions, s, row)) {
-        // A long row can hold many finder-like patterns, each followed by ray searches
-        // across the image, so the budget is asked again before each one's searches.
-        if (TimeBudgetExceeded()) return true;
-        unsigned char indication = 0;
-        if (FindSecondFinder() && FindThirdFinder(indication)) {
-            if (!SetupSymbolGeometry(indication)) {
-                s += 1;
-                continue;
-            }
-            if (!DecodeLocatedSymbol()) return true;
-        } else if (settings->microQr) {
-            // A lone finder may be a Micro QR symbol's.
-            DecodeMicroQR();
-        }
-        if (CountQRResults(results) >= settings->maxQrResults || MaxResultsReached(results)) return true;
-        // The last transition of this finder is the first of the next window.
-        s += 5;
-    }
-    return false;
 }
 
 bool CQRCodeDecoder::FindFinderOnRow(QRCODE_FP_DESCR& out, const bdvector<EDGEDESCR1>& transitions,

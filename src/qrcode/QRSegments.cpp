@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "QRCodeDecoder.h"
+#include "QRTables.h"
 #include "Text.h"
 
 namespace {
@@ -45,8 +46,8 @@ int CQRCodeDecoder::CharacterCountBits(int kind) const {
     int column;
     if (version >= 1 && version <= 9) column = 0;
     else if (version >= 10 && version <= 26) column = 1;
-    else if (version >= 27 && version <= 40) column = 2;
-    else if (version >= 41 && version <= 44) column = 3 + (version - 41);
+    else if (version >= 27 && version <= QR_MAX_VERSION) column = 2;
+    else if (IsMicroQrVersion(version)) column = 3 + MicroQrIndex(version);
     else return 0;
     return COUNT_BITS[row][column];
 }

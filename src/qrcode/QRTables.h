@@ -3,7 +3,16 @@
 #pragma once
 
 // Versions 1-40 are QR Code; 41-44 stand for Micro QR M1-M4.
-enum : int { QR_MAX_VERSION = 40, MICROQR_FIRST_VERSION = 41, QR_VERSION_ROWS = 44 };
+enum : int { QR_MAX_VERSION = 40, MICROQR_FIRST_VERSION = 41, MICROQR_LAST_VERSION = 44, QR_VERSION_ROWS = 44 };
+
+// Whether a version stands for a Micro QR symbol.
+inline bool IsMicroQrVersion(int version) {
+    return version >= MICROQR_FIRST_VERSION && version <= MICROQR_LAST_VERSION;
+}
+// The version that stands for Micro QR symbol Mm (m = 1-4).
+inline int MicroQrVersion(int m) { return MICROQR_FIRST_VERSION + m - 1; }
+// The Micro QR symbol number minus 1 (M1 0 ... M4 3) of a Micro QR version.
+inline int MicroQrIndex(int version) { return version - MICROQR_FIRST_VERSION; }
 
 // Columns of a symbol parameter row.
 enum : int { QRP_SIZE = 0, QRP_TOTAL = 1, QRP_REMAINDER = 2, QRP_EC = 3 };

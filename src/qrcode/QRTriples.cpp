@@ -27,8 +27,6 @@ BD_RPOINT PointOnRay(BD_POINT origin, double d, double angle) {
 
 bool SameSizeClass(double reference, double other) { return 0.6 * reference <= other && other < 1.45 * reference; }
 
-// Type bits of decoded results of every family (located-only reports excluded).
-const uint32_t kDecodedTypes = 0xF000FFFFu;
 
 }  // namespace
 
@@ -330,20 +328,6 @@ bool CQRCodeDecoder::CrossCheckAcross(BD_RPOINT& nearEnd, BD_RPOINT& farEnd, dou
     return false;
 }
 
-void CQRCodeDecoder::DecodeFromCandidates() {
-    if (candidates.count <= 2) return;
-    MergeCandidates(candidates);
-    DropCandidatesInResults(candidates);
-    // The drop may leave fewer than three finders.
-    if (candidates.count < 3) return;
-    uint32_t i = 0, j = 1, k = 2;
-    unsigned char indication = 0;
-    while (NextFinderTriple(finder1, finder2, finder3, indication, candidates, i, j, k)) {
-        if (TimeBudgetExceeded()) return;
-        if (SetupSymbolGeometry(indication) && !DecodeLocatedSymbol()) return;
-    }
-}
-
 void CQRCodeDecoder::MergeCandidates(bdvector<QRCODE_FP_DESCR>& list) {
     for (uint32_t g = 0; g < list.count; ++g) list[g].live = 1;
     bdvector<QRCODE_FP_DESCR> merged;
@@ -370,7 +354,7 @@ void CQRCodeDecoder::MergeCandidates(bdvector<QRCODE_FP_DESCR>& list) {
 void CQRCodeDecoder::DropCandidatesInResults(bdvector<QRCODE_FP_DESCR>& list) {
     uint32_t kept = 0;
     for (uint32_t g = 0; g < list.count; ++g) {
-        if (IsPointInResultOfType(results, list[g].centre, kDecodedTypes)) continue;
+        if (IsPointInResultOfType(results, list[g].centre, TYPE_MASK_DECODED)) continue;
         if (kept != g) list[kept] = list[g];
         ++kept;
     }

@@ -11,62 +11,30 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FamilyRig.h"
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
 
 namespace qrstages {
 
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
-    DECODESETTINGS settings;
-};
-
 inline int Bit(const uint8_t* data, size_t size, size_t i) {
     return i / 8 < size ? (data[i / 8] >> (7 - i % 8)) & 1 : 0;
 }
 
-// The version's parameters, and the sampling grid at the alignment coordinates as the
-// grid stage leaves it for a symbol whose patterns were all found.
+// The version's parameters as the driver loads them, and the sampling grid as the grid
+// stage leaves it for a symbol whose patterns were all found.
 inline void LoadVersion(CQRCodeDecoder& d, int version) {
     d.version = static_cast<unsigned char>(version);
-    const int* row = QR_SYMBOL_PARAMS[version - 1];
-    d.symbolSize = row[QRP_SIZE];
-    d.totalCodewords = row[QRP_TOTAL];
-    d.remainderBits = row[QRP_REMAINDER];
-    for (int i = 0; i < 4; ++i) d.ecCodewords[i] = row[QRP_EC + i];
+    d.LoadVersionParameters();
     d.grid.count = 0;
     d.gridCount = 0;
-    if (version > QR_MAX_VERSION) return;
-    int coords[8] = {6, 14};
-    int count = 2;
-    const int a = QR_ALIGNMENT_COORDS[version - 1][0];
-    const int third = QR_ALIGNMENT_COORDS[version - 1][1];
-    if (version == 1) {
-        d.gridStep = 8;
-    } else if (version < 7) {
-        d.gridStep = static_cast<unsigned char>(a - 6);
-        coords[1] = a;
-    } else {
-        const int step = third - a;
-        d.gridStep = static_cast<unsigned char>(step);
-        count = (d.symbolSize - a) / step + 2;
-        if (count > 8) count = 8;
-        for (int k = 1; k < count; ++k) coords[k] = a + (k - 1) * step;
-    }
-    const uint32_t n = static_cast<uint32_t>(count);
-    d.gridCount = static_cast<unsigned char>(n);
-    d.grid.Reserve(n * n);
-    d.grid.count = n * n;
-    for (uint32_t l = 0; l < n; ++l)
-        for (uint32_t k = 0; k < n; ++k) {
-            QRCODE_AP_DESCR e;
-            e.column = coords[k];
-            e.row = coords[l];
-            e.found = 1;
-            d.grid[l * n + k] = e;
-        }
+    if (!d.SizeSamplingGrid()) return;
+    d.SetFinderGridEntries();
+    if (version == 1)
+        d.PredictVersion1GridPoint();
+    else
+        d.SetGridCoordinates();
+    for (QRCODE_AP_DESCR& e : d.grid) e.found = 1;
 }
 
 }  // namespace qrstages
@@ -81,9 +49,8 @@ inline bool RunQrStagesInput(const uint8_t* data, size_t size) {
     data += 3;
     size -= 3;
 
-    qrstages::Buffers b;
-    CQRCodeDecoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-    d.settings = &b.settings;
+    qvtest::FamilyRig<CQRCodeDecoder> rig;
+    CQRCodeDecoder& d = rig.dec;
 
     if (mode == 0 || mode == 1) {
         const int version = mode == 0 ? 1 + versionByte % QR_MAX_VERSION : MICROQR_FIRST_VERSION + versionByte % 4;

@@ -1,5 +1,7 @@
 // Decoding through the exported interface, and the library's initial parameters.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Harness.h"
 
@@ -69,9 +71,28 @@ std::vector<Decoded> ReadResults(const CDecoderWrap& wrap) {
     return out;
 }
 
+// With QV_TEST_WRITE_IMAGES=DIR in the environment, every image a test decodes is also
+// written to DIR as a PGM named by a hash of its content, so that the same images can be
+// decoded again by the example host (to compare its output before and after a change).
+void WriteDecodedImage(const Image& image) {
+    const char* dir = std::getenv("QV_TEST_WRITE_IMAGES");
+    if (!dir || !*dir || image.width <= 0 || image.height <= 0) return;
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over size and pixels
+    auto mix = [&hash](uint8_t b) { hash = (hash ^ b) * 1099511628211ull; };
+    for (int shift = 0; shift < 32; shift += 8) {
+        mix(uint8_t(uint32_t(image.width) >> shift));
+        mix(uint8_t(uint32_t(image.height) >> shift));
+    }
+    for (uint8_t v : image.pixels) mix(v);
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx.pgm", static_cast<unsigned long long>(hash));
+    WritePgm(image, std::string(dir) + name);
+}
+
 }  // namespace
 
 std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* params, int* rc, const DW_RECT* region) {
+    WriteDecodedImage(image);
     CDecoderWrap wrap;
     wrap.InitLib(nullptr);
     if (params) wrap.SetDecoderParams(*params);
@@ -84,6 +105,7 @@ std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* para
 
 std::vector<Decoded> DecodePgmImage(const Image& image, const DW_DECODEPARAMS* params, int* rc,
                                     const DW_RECT* region) {
+    WriteDecodedImage(image);
     CDecoderWrap wrap;
     wrap.InitLib(nullptr);
     if (params) wrap.SetDecoderParams(*params);

@@ -10,17 +10,8 @@
 
 namespace {
 
-struct Fixture {
-    qrtest::Context ctx;
-    CQRCodeDecoder dec{&ctx.scan, &ctx.scan2, &ctx.edges, &ctx.bytes, &ctx.bytes2};
-    bdvector<DECODERESULT> results;
-    GREYIMAGE image;
-    Fixture() {
-        dec.settings = &ctx.settings;
-        dec.results = &results;
-        dec.image = &image;
-    }
-};
+// The decoder on its own rig (buffers, settings, results, image).
+using Fixture = qvtest::FamilyRig<CQRCodeDecoder>;
 
 // Format bits of an upright Micro QR matrix: row 8, columns 1-8, then column 8, rows 7-1.
 unsigned MatrixFormatBits(const qrtest::Matrix& m) {
@@ -326,7 +317,7 @@ TEST(MicroQRImage, CornersRunAlongTheTopEdgeAndAimPrefix) {
     const int module = 5;
     ImageCase c = RenderImage(k, -1, 1, module);
     Fixture f;
-    f.ctx.settings.qrAimPrefix = 1;
+    f.settings.qrAimPrefix = 1;
     ASSERT_TRUE(DecodeImage(f, c.image, c.finder, false, 0, module));
     const DECODERESULT& r = f.results[0];
     EXPECT_EQ(std::string(r.text.begin(), r.text.end()), "]Q1CORNERS");

@@ -338,6 +338,48 @@ TEST(WidthPoints, Vectors) {
     }
 }
 
+// A dark end on the image border gets a light sample beyond it that always opens (or
+// closes) its element; a light end, a dark background and ends inside the image keep
+// their ordinary elements.
+TEST(WidthPoints, BorderEnds) {
+    struct Case {
+        const char* name;
+        std::vector<int> data;
+        bool first, last;
+        uint32_t mode;
+        int minContrast;
+        std::vector<double> widths;
+        std::vector<double> positions;
+    };
+    const std::vector<int> barFirst = {20, 220, 220, 20, 220, 220, 220};
+    const std::vector<int> barLast = {220, 220, 20, 220, 220, 220, 20};
+    const Case cases[] = {
+        {"one-pixel bar first, off", barFirst, false, false, 1, 30, {1}, {3.5}},
+        {"one-pixel bar first", barFirst, true, false, 1, 30, {1, 1}, {0.5, 3.5}},
+        {"one-pixel bar first, mode 0", barFirst, true, true, 0, 30, {1, 1}, {0.5, 3.5}},
+        {"one-pixel bar first, dark beyond", barFirst, true, false, 2, 30, {1}, {3.5}},
+        // At the last sample the ordinary end rule already closes the bar with a light
+        // sample after it; the border closes it the same way.
+        {"one-pixel bar last, off", barLast, false, false, 1, 30, {1, 1}, {2.5, 6.5}},
+        {"one-pixel bar last", barLast, false, true, 1, 30, {1, 1}, {2.5, 6.5}},
+        {"light ends", {220, 20, 220, 220}, true, true, 1, 30, {1}, {1.5}},
+    };
+    for (const Case& c : cases) {
+        bdvector<SCANPOINT> p = Profile(c.data);
+        bdvector<WIDTHPOINT1> out;
+        BORDERENDS border;
+        border.first = c.first;
+        border.last = c.last;
+        border.polarityMode = c.mode;
+        FindWidthPointsProfile(0, static_cast<int>(c.data.size()) - 1, p, &out, c.minContrast, 120, border);
+        ASSERT_EQ(out.count, c.widths.size()) << c.name;
+        for (uint32_t i = 0; i < out.count; ++i) {
+            EXPECT_NEAR(out[i].width, c.widths[i], 0.01) << c.name << " " << i;
+            EXPECT_NEAR(out[i].position, c.positions[i], 0.01) << c.name << " " << i;
+        }
+    }
+}
+
 TEST(WidthPoints, LineRangeCountsFromFirst) {
     // A column line copied from row 10 to row 29: from..to index the copy, positions are
     // image rows, and a range past the copy's end stops at it.

@@ -151,8 +151,10 @@ TEST(MicroQRRoundTrip, NoResultsOnNoiseAndFinderLattices) {
         falseResults += static_cast<int>(qvtest::DecodeImage(noise, &p).size());
         ++images;
     }
-    // Measured, not bounded: the rate goes into the notes of the change.
     std::printf("Micro QR false results: %d in %d images\n", falseResults, images);
+    // M1's two check codewords make a false read possible, but rare: as for the M1
+    // look-alikes, fewer than one image in ten.
+    EXPECT_LT(falseResults, images / 10);
 }
 
 TEST(MicroQRRoundTrip, FalseReadsOfM1LookalikesAreMeasured) {

@@ -324,6 +324,158 @@ TEST(ProfileEdges, RangeAndProfileVariants) {
     EXPECT_DOUBLE_EQ(edges[2].position, 105.5);
 }
 
+BORDERENDS Border(bool first, bool last, uint32_t polarityMode) {
+    BORDERENDS b;
+    b.first = first;
+    b.last = last;
+    b.polarityMode = polarityMode;
+    return b;
+}
+
+// Ends on the image border: the background beyond (light for polarity mode 1, dark for 2,
+// the end sample's opposite otherwise) gives the outer edge of a bar on the border, always
+// strong; off, or where the background matches the end sample, the edges are those of
+// ends inside the image.
+TEST(ProfileEdges, RangeWithBorderEnds) {
+    TestDecoder dec;
+    SEGMENTPARAMS stats;
+    stats.min = 20;
+    stats.max = 220;
+    struct Case {
+        const char* name;
+        std::vector<int> values;
+        bool first, last;
+        uint32_t mode;
+        std::vector<double> positions;
+        std::vector<int> polarities;
+    };
+    const Case cases[] = {
+        {"one-pixel bar first, off", {20, 220, 220, 220, 220}, false, false, 1, {}, {}},
+        {"one-pixel bar first", {20, 220, 220, 220, 220}, true, false, 1, {-0.5, 0.5}, {0, 1}},
+        {"one-pixel bar last, off", {220, 220, 220, 220, 20}, false, false, 1, {3.5}, {0}},
+        {"one-pixel bar last", {220, 220, 220, 220, 20}, false, true, 1, {3.5, 4.5}, {0, 1}},
+        {"light ends, mode 1", {220, 20, 20, 220}, true, true, 1, {0.5, 2.5}, {0, 1}},
+        {"light ends, mode 2", {220, 20, 20, 220}, true, true, 2, {-0.5, 0.5, 2.5, 3.5}, {1, 0, 1, 0}},
+        {"dark ends, mode 2", {20, 220, 220, 20}, true, true, 2, {2.5}, {0}},
+        {"dark ends, mode 0", {20, 220, 220, 20}, true, true, 0, {-0.5, 0.5, 2.5, 3.5}, {0, 1, 0, 1}},
+        {"light last end, mode 0", {220, 20, 20, 220}, false, true, 0, {0.5, 2.5, 3.5}, {0, 1, 0}},
+        // A grey end sample below the middle of the band is dark: its edge is strong
+        // although its contrast is below 1.2 x noise.
+        {"weak bar last, noisy", {220, 220, 220, 220, 110}, false, true, 1, {3.5, 4.5}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        bdvector<SCANPOINT> p = Profile(c.values);
+        bdvector<EDGEDESCR> edges;
+        bdvector<unsigned int> strong;
+        unsigned holding = 99;
+        const double noise = c.values.back() == 110 ? 100 : 10;
+        dec.FindEdgesRange(&edges, &strong, &holding, p, &stats, 1, noise, Border(c.first, c.last, c.mode));
+        ASSERT_EQ(edges.count, c.positions.size()) << c.name;
+        for (uint32_t i = 0; i < edges.count; ++i) {
+            EXPECT_NEAR(edges[i].position, c.positions[i], 1e-6) << c.name << " " << i;
+            EXPECT_EQ(edges[i].polarity, c.polarities[i]) << c.name << " " << i;
+        }
+        // The edges that reach the border are strong.
+        if (c.first && !c.positions.empty() && c.positions.front() < 0) {
+            EXPECT_EQ(edges[0].strong, 1) << c.name;
+        }
+        if (c.last && !c.positions.empty() && c.positions.back() > c.values.size() - 1.0) {
+            EXPECT_EQ(edges[edges.count - 1].strong, 1) << c.name;
+            EXPECT_EQ(strong[strong.count - 1], edges.count - 1) << c.name;
+        }
+    }
+}
+
+TEST(ProfileEdges, ImageThresholdWithBorderEnds) {
+    TestDecoder dec;
+    std::vector<unsigned char> px(1, 0);
+    dec.ownImage.data = px.data();
+    dec.ownImage.width = 1;
+    dec.ownImage.height = 1;
+    dec.ownImage.borrowed = true;
+    dec.ownImage.threshold = 127;
+    dec.image = &dec.ownImage;
+    struct Case {
+        const char* name;
+        std::vector<int> values;
+        bool first, last;
+        uint32_t mode;
+        std::vector<double> positions;
+        std::vector<int> polarities;
+    };
+    const Case cases[] = {
+        {"dark ends, off", {0, 255, 255, 0}, false, false, 1, {1}, {1}},
+        // The last sample is examined on a border end; the edge after it lies at the count.
+        {"dark ends, mode 1", {0, 255, 255, 0}, true, true, 1, {0, 1, 3, 4}, {0, 1, 0, 1}},
+        {"light ends, mode 1", {255, 0, 0, 255}, true, true, 1, {1, 3}, {0, 1}},
+        {"light ends, off", {255, 0, 0, 255}, false, false, 1, {1}, {0}},
+        {"light ends, mode 2", {255, 0, 0, 255}, true, true, 2, {0, 1, 3, 4}, {1, 0, 1, 0}},
+        {"light first end, mode 0", {255, 0, 0, 255}, true, false, 0, {0, 1}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        bdvector<EDGEDESCR> edges;
+        bdvector<unsigned int> strong;
+        unsigned holding = 99;
+        dec.FindEdgesAtImageThreshold(&edges, &strong, &holding, Profile(c.values), 2,
+                                      Border(c.first, c.last, c.mode));
+        ASSERT_EQ(edges.count, c.positions.size()) << c.name;
+        ASSERT_EQ(strong.count, c.positions.size()) << c.name;
+        for (uint32_t i = 0; i < edges.count; ++i) {
+            EXPECT_DOUBLE_EQ(edges[i].position, c.positions[i]) << c.name << " " << i;
+            EXPECT_EQ(edges[i].polarity, c.polarities[i]) << c.name << " " << i;
+            EXPECT_EQ(edges[i].strong, 1);
+        }
+    }
+}
+
+// The callers' flags: a profile end, or a line position, on the first or last row or
+// column, with the settings' polarity mode.
+TEST(ProfileEdges, BorderEndsOfProfilesAndLines) {
+    TestDecoder dec;
+    std::vector<unsigned char> px(8 * 5, 255);
+    dec.ownImage.data = px.data();
+    dec.ownImage.width = 8;
+    dec.ownImage.height = 5;
+    dec.ownImage.borrowed = true;
+    dec.image = &dec.ownImage;
+    dec.ownSettings.polarityMode = 2;
+    auto profile = [](std::vector<BD_POINT> pts) {
+        bdvector<SCANPOINT> p;
+        for (const BD_POINT& q : pts) {
+            SCANPOINT s;
+            s.x = q.x;
+            s.y = q.y;
+            p.Add(s);
+        }
+        return p;
+    };
+    BORDERENDS b = dec.ProfileBorderEnds(profile({{0, 2}, {3, 2}, {7, 2}}));
+    EXPECT_TRUE(b.first && b.last);
+    EXPECT_EQ(b.polarityMode, 2u);
+    b = dec.ProfileBorderEnds(profile({{1, 1}, {3, 3}, {6, 0}}));
+    EXPECT_TRUE(!b.first && b.last);
+    b = dec.ProfileBorderEnds(profile({{3, 4}, {6, 3}}));
+    EXPECT_TRUE(b.first && !b.last);
+    b = dec.ProfileBorderEnds(profile({{1, 1}, {6, 3}}));
+    EXPECT_TRUE(!b.first && !b.last);
+
+    SCANLINEDESCR row;
+    row.image = &dec.ownImage;
+    row.isRow = 1;
+    row.first = 0;
+    row.last = 7;
+    b = dec.LineBorderEnds(&row, 0, 7);
+    EXPECT_TRUE(b.first && b.last);
+    b = dec.LineBorderEnds(&row, 1, 6);
+    EXPECT_TRUE(!b.first && !b.last);
+    SCANLINEDESCR column = row;  // a window of a column: positions 2..4 of rows 0..4
+    column.isRow = 0;
+    column.first = 2;
+    column.last = 4;
+    b = dec.LineBorderEnds(&column, 0, 2);
+    EXPECT_TRUE(!b.first && b.last);
+}
+
 TEST(Keys, PackNibbles) {
     const unsigned char w6[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(PackNibbles6(w6), 0x123456u);
