@@ -200,6 +200,42 @@ TEST(Pdf417RoundTripPerspective, ConvergingEdges) {
     }
 }
 
+// Rows one module high: the row walk's 1.1-module step leaves rows without a clean line,
+// the half-module step of effort 2 reads them; a symbol of the usual row height reads with
+// every effort.
+TEST(Pdf417RoundTripEffort, HalfModuleStepsReadRowsOneModuleHigh) {
+    struct Case {
+        int columns, module, rowHeight;
+        size_t effort0, effort1, effort2;
+    };
+    static const Case kCases[] = {{3, 2, 1, 0, 0, 1}, {3, 3, 1, 0, 0, 1}, {6, 3, 1, 0, 0, 1}, {6, 3, 2, 1, 1, 1}};
+    const std::string data = "rows of one module, read at half-module steps";
+    for (const Case& c : kCases) {
+        qvtest::RenderOptions o;
+        o.moduleSize = c.module;
+        o.quietZone = 4;
+        o.option1 = 2;
+        o.option2 = c.columns;
+        o.rowHeight = c.rowHeight;
+        const Rendered r = qvtest::Render(BARCODE_PDF417, data, o);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        Image image(std::max(r.image.width, 120), std::max(r.image.height, 120));
+        qvtest::Place(image, r.image, 0, 0);
+        const size_t expected[3] = {c.effort0, c.effort1, c.effort2};
+        for (uint32_t effort = 0; effort < 3; ++effort) {
+            DW_DECODEPARAMS p = PdfParams();
+            p.pdf417Effort = effort;
+            const std::vector<Decoded> d = qvtest::DecodeImage(image, &p);
+            const std::string what = std::to_string(c.columns) + " columns, " + std::to_string(c.module) +
+                                     " px, rows of " + std::to_string(c.rowHeight) + ", effort " + std::to_string(effort);
+            ASSERT_EQ(d.size(), expected[effort]) << what;
+            if (!d.empty()) {
+                EXPECT_EQ(d[0].bytes, Bytes(data)) << what;
+            }
+        }
+    }
+}
+
 // The largest symbol, 29 columns by 32 rows (928 codewords), read with its first codeword
 // (the length descriptor) painted white, so that the error correction restores it.
 TEST(Pdf417RoundTripDamage, LargestSymbolWithItsFirstCodewordBlanked) {
