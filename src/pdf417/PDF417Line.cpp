@@ -17,6 +17,10 @@ const double kOverlapAccept = 0.85;
 const int kNotFound = 100000;
 // Most column votes a symbol collects.
 const unsigned kMaxColumnVotes = 20;
+// A line to read needs more samples and strips than this.
+const uint32_t kMinLineSamples = 64, kMinLineStrips = 23;
+// The start pattern is looked for among the first strips, the stop among the last.
+const int kStartSearchStrips = 12, kStopSearchStrips = 15;
 // Cluster of a placeholder entry.
 const unsigned char kUnread = 255;
 
@@ -284,17 +288,17 @@ bool CPDF417Decoder::ReadRowLine(bdvector<CODEWORDLINEDESCR>* lines, bdvector<un
                                  BD_POINT p1, BD_POINT p2, int index, SYMBOLDESCR* s, double threshold) {
     int r = 1;
     if (!SampleRowLine(&r, p1, p2, s)) return false;
-    if (scanBuffer->count <= 64) return false;
+    if (scanBuffer->count <= kMinLineSamples) return false;
     FindEdges(&edges, *scanBuffer, 0, int(scanBuffer->count) - 1, threshold);
-    if (edges.count == 0 || !BuildStrips(&strips, 0, edges.count - 1, &edges) || strips.count <= 23) return false;
+    if (edges.count == 0 || !BuildStrips(&strips, 0, edges.count - 1, &edges) || strips.count <= kMinLineStrips) return false;
     return ReadLineStrips(lines, columnVotes, index, s, r);
 }
 
 bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector<unsigned char>* columnVotes,
                                     int index, SYMBOLDESCR* s, int r) {
     int start = kNotFound, stop = kNotFound;
-    FindStartInFirstStrips(&start, strips, 12);
-    FindStopInLastStrips(&stop, strips, 15);
+    FindStartInFirstStrips(&start, strips, kStartSearchStrips);
+    FindStopInLastStrips(&stop, strips, kStopSearchStrips);
     int readFrom = 0;  // first element after the start pattern
     if (start != kNotFound) {
         readFrom = start + 8;

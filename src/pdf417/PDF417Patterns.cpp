@@ -14,6 +14,14 @@ static const unsigned char kStopTValues[6] = {8, 2, 4, 4, 2, 2};
 
 // Distance of the two confirmation lines from the scan line, in pixels.
 const int kConfirmDistance = 4;
+// A finding line needs more bars and spaces than a pattern, and more again when its tilt
+// is too small or too large to be measured (a straight row needs a whole symbol's worth).
+const uint32_t kMinLineStrips = 7, kMinStraightStrips = 24;
+const double kMinSlope = 0.04, kMaxSlope = 22;
+// Along the resampled row the opposite pattern lies beyond the first 25 strips (start,
+// indicator and one codeword); a strip wider than 0.8 codeword is the quiet zone.
+const int kFirstFarStrip = 25;
+const double kQuietZoneWidth = 0.8;
 // Contrast threshold of a two-level image.
 const double kTwoLevelThreshold = 50;
 
@@ -209,7 +217,7 @@ bool CPDF417Decoder::FindStartStop(SYMBOLDESCR* s) {
         stats.max = 255;
     }
     FindEdgesProfile(&edges, *scanBuffer, 0, int(scanBuffer->count) - 1, &stats, 0, threshold);
-    if (edges.count == 0 || !BuildStrips(&strips, 0, edges.count - 1, &edges) || strips.count <= 7) return false;
+    if (edges.count == 0 || !BuildStrips(&strips, 0, edges.count - 1, &edges) || strips.count <= kMinLineStrips) return false;
 
     if (settings->microPdf417) GetMicroDecoder()->CollectRaps(&stats, threshold);
 
@@ -226,7 +234,7 @@ bool CPDF417Decoder::FindStartStop(SYMBOLDESCR* s) {
         return false;
     }
     const double steep = std::fabs(rowSlope);
-    if ((steep < 0.04 || steep > 22) && strips.count <= 24) return false;
+    if ((steep < kMinSlope || steep > kMaxSlope) && strips.count <= kMinStraightStrips) return false;
 
     bool d = forward;
     if (found.kind == 0) d = !d;
@@ -259,7 +267,8 @@ bool CPDF417Decoder::ReadAlongRow(SYMBOLDESCR* s, const STST_DESCR& found, doubl
     // The first sample lies just outside the outer bar: it is examined too, so that the
     // strips begin with that bar.
     FindEdgesProfile(&edges, *scanBuffer, -1, int(scanBuffer->count) - 1, stats, 0, threshold);
-    if (edges.count == 0 || !BuildStripsWithPeaks(&strips, 0, edges.count - 1, &edges) || strips.count <= 24)
+    if (edges.count == 0 || !BuildStripsWithPeaks(&strips, 0, edges.count - 1, &edges) ||
+        strips.count <= kMinStraightStrips)
         return false;
     STST_DESCR other;
     const bool ok = FindPatternAlongRow(&other, strips, s, startFirst);
@@ -372,20 +381,20 @@ bool CPDF417Decoder::FindPatternAlongRow(STST_DESCR* out, const bdvector<STRIPDE
                                          bool wantStop) {
     const int n = int(list.count);
     out->width = 0;
-    if (n < 26) {
+    if (n <= kFirstFarStrip) {
         out->outer = PDF417ProfilePoint(*scanBuffer, list.data[n - 1].start);
         return false;
     }
-    for (int i = 25; i < n; ++i) {
-        if (list.data[i].width > 0.8 * s->width) {
+    for (int i = kFirstFarStrip; i < n; ++i) {
+        if (list.data[i].width > kQuietZoneWidth * s->width) {
             out->outer = PDF417ProfilePoint(*scanBuffer, list.data[i].start);
             return false;
         }
     }
     int first = -1, last = -1;  // the pattern's strips in list order
     if (wantStop) {
-        if (n >= 34) {
-            for (int i = 25; i + 8 < n; ++i) {
+        if (n >= kFirstFarStrip + 9) {
+            for (int i = kFirstFarStrip; i + 8 < n; ++i) {
                 if (IsStopPattern(list, i, true)) {
                     first = i;
                     last = i + 8;
@@ -394,7 +403,7 @@ bool CPDF417Decoder::FindPatternAlongRow(STST_DESCR* out, const bdvector<STRIPDE
             }
         }
     } else {
-        for (int i = 25; i < n; ++i) {
+        for (int i = kFirstFarStrip; i < n; ++i) {
             if (IsStartPattern(list, i, false)) {
                 first = i - 7;
                 last = i;
