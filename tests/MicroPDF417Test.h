@@ -113,31 +113,14 @@ inline std::vector<int> Runs(const std::vector<uint8_t>& row, int from, int n) {
     return runs;
 }
 
-inline MicroSymbol ZintMicro(const std::string& data, int columns, int inputMode = DATA_MODE) {
-    MicroSymbol s;
-    zint_symbol* z = ZBarcode_Create();
-    z->symbology = BARCODE_MICROPDF417;
-    z->input_mode = inputMode;
-    z->option_2 = columns;
-    const int rc = ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-    if (rc >= ZINT_ERROR) {
-        s.error = z->errtxt;
-        ZBarcode_Delete(z);
-        return s;
-    }
-    s.rows = z->rows;
-    s.columns = columns;
-    for (int r = 0; r < z->rows; ++r) {
-        std::vector<uint8_t> row(size_t(z->width));
-        for (int x = 0; x < z->width; ++x) row[size_t(x)] = (z->encoded_data[r][x >> 3] >> (x & 7)) & 1;
-        s.modules.push_back(row);
-    }
-    ZBarcode_Delete(z);
+// Reads the RAP numbers, clusters and codewords of every module row of a symbol of the
+// given column count into s.
+inline void ReadMicroRows(MicroSymbol& s) {
     for (int r = 0; r < s.rows && s.error.empty(); ++r) {
         const std::vector<uint8_t>& row = s.modules[size_t(r)];
         int x = 0, left = 0, right = 0, centre = 0;
         std::vector<int> data;
-        for (const char* part = RowLayout(columns); *part; ++part) {
+        for (const char* part = RowLayout(s.columns); *part; ++part) {
             if (*part == 'D') {
                 const std::vector<int> runs = Runs(row, x, 17);
                 int cw = -1;
@@ -164,6 +147,87 @@ inline MicroSymbol ZintMicro(const std::string& data, int columns, int inputMode
         s.centre.push_back(centre);
         s.codewords.push_back(data);
     }
+}
+
+inline MicroSymbol ZintMicro(const std::string& data, int columns, int inputMode = DATA_MODE) {
+    MicroSymbol s;
+    zint_symbol* z = ZBarcode_Create();
+    z->symbology = BARCODE_MICROPDF417;
+    z->input_mode = inputMode;
+    z->option_2 = columns;
+    const int rc = ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    if (rc >= ZINT_ERROR) {
+        s.error = z->errtxt;
+        ZBarcode_Delete(z);
+        return s;
+    }
+    s.rows = z->rows;
+    s.columns = columns;
+    for (int r = 0; r < z->rows; ++r) {
+        std::vector<uint8_t> row(size_t(z->width));
+        for (int x = 0; x < z->width; ++x) row[size_t(x)] = (z->encoded_data[r][x >> 3] >> (x & 7)) & 1;
+        s.modules.push_back(row);
+    }
+    ZBarcode_Delete(z);
+    ReadMicroRows(s);
+    return s;
+}
+
+// Appends the modules of a pattern of widths (bar first) to a row.
+inline void AppendPattern(std::vector<uint8_t>& row, const std::vector<int>& widths) {
+    for (size_t i = 0; i < widths.size(); ++i) row.insert(row.end(), size_t(widths[i]), uint8_t(i % 2 == 0));
+}
+
+// The six widths (modules) of a RAP from its t-values. Some t-values allow two splits (the
+// bars one module wider, the spaces one narrower); libzint draws side RAPs with the wider
+// first bar and centre RAPs with the narrower one.
+inline std::vector<int> RapWidths(uint32_t key, bool centre = false) {
+    int t[5];
+    for (int i = 0; i < 5; ++i) t[i] = int((key >> (4 * (4 - i))) & 15);
+    for (int k = 1; k <= 5; ++k) {
+        const int w0 = centre ? k : 6 - k;
+        std::vector<int> w = {w0};
+        for (int i = 0; i < 5; ++i) w.push_back(t[i] - w.back());
+        int sum = 0;
+        bool ok = true;
+        for (int x : w) {
+            ok = ok && x >= 1;
+            sum += x;
+        }
+        if (ok && sum == 10) return w;
+    }
+    return {};
+}
+
+// Draws the module rows of a MicroPDF417 symbol of the variant (columns, rows) whose top
+// RAP numbers are given, from its data codewords (first codeword included; padded with
+// 900) and k error-correction codewords, and reads it back into the record.
+inline MicroSymbol DrawMicro(int columns, int rows, int leftTop, int centreTop, int rightTop, int k,
+                             const std::vector<int>& data) {
+    MicroSymbol s;
+    s.rows = rows;
+    s.columns = columns;
+    const std::vector<int> all = pdf417test::MicroList(data, rows, columns, k).codewords;
+    size_t next = 0;
+    for (int r = 0; r < rows; ++r) {
+        std::vector<uint8_t> row;
+        const int cluster = (leftTop - 1 + r) % 3;
+        for (const char* part = RowLayout(columns); *part; ++part) {
+            if (*part == 'D') {
+                const uint32_t w = PDF417_CLUSTER_WIDTHS[cluster][all[next++]];
+                std::vector<int> widths;
+                for (int i = 0; i < 8; ++i) widths.push_back(int((w >> (4 * (7 - i))) & 15));
+                AppendPattern(row, widths);
+            } else {
+                const int top = *part == 'L' ? leftTop : *part == 'R' ? rightTop : centreTop;
+                const uint32_t* table = *part == 'C' ? MICROPDF417_CENTRE_RAPS : MICROPDF417_SIDE_RAPS;
+                AppendPattern(row, RapWidths(table[(top - 1 + r) % MICROPDF417_RAP_COUNT], *part == 'C'));
+            }
+        }
+        row.push_back(1);  // the stop bar
+        s.modules.push_back(row);
+    }
+    ReadMicroRows(s);
     return s;
 }
 

@@ -24,6 +24,7 @@
 #include "fuzz/Pdf417Lines.h"
 #include "fuzz/Pdf417Stages.h"
 #include "fuzz/QrStages.h"
+#include "MicroPDF417Test.h"
 #include "PDF417Stream.h"
 
 namespace {
@@ -286,6 +287,27 @@ TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
     block[2] = 0;
     block[5] = PDF417_ERASURE;
     seeds.push_back({"rs-block", Pdf417Seed(0, 7, SYMBOLDESCR(), block)});
+    // MicroPDF417 lines of libzint symbols, each row read from its left RAP, some also
+    // from the right one.
+    for (int columns : {1, 3, 4}) {
+        const microtest::MicroSymbol m = microtest::ZintMicro("Micro lines " + std::to_string(columns), columns);
+        ASSERT_TRUE(m.error.empty()) << m.error;
+        std::vector<uint8_t> seed = {uint8_t(1 << 5), uint8_t(columns - 1), 255, uint8_t(columns)};
+        for (int r = 0; r < m.rows; ++r)
+            for (bool left : {true, false}) {
+                if (!left && r % 2) continue;
+                const CODEWORDLINEDESCR line = microtest::RowLine(m, r, left, r);
+                seed.push_back(uint8_t((left ? 0x80 : 0) | line.codewords.count));
+                for (const CODEWORDDESCR& e : line.codewords) {
+                    const int v = e.cluster < 3 ? (e.cluster << 14) | e.codeword
+                                  : e.cluster == MICROPDF417_RAP_ENTRY ? (3 << 14) | (1 << 13) | e.codeword
+                                                                       : 3 << 14;
+                    seed.push_back(uint8_t(v >> 8));
+                    seed.push_back(uint8_t(v & 0xFF));
+                }
+            }
+        seeds.push_back({"micro-lines-" + std::to_string(columns), seed});
+    }
     SYMBOLDESCR streamOnly;
     streamOnly.rows = 0;
     streamOnly.columns = 0;
@@ -294,7 +316,19 @@ TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
     for (const Seed& seed : seeds) {
         EXPECT_TRUE(RunPdf417StagesInput(seed.input.data(), seed.input.size())) << seed.name;
         const int mode = seed.input[0] & 3;
-        if (mode == 1 || mode == 2) {
+        if (seed.input[0] & (1 << 5)) {
+            // The lines seeds must reach the stream decoding and decode.
+            pdf417stages::Buffers b;
+            CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
+            d.settings = &b.settings;
+            bdvector<CODEWORDLINEDESCR> lines;
+            pdf417stages::ReadLines(&lines, seed.input.data() + 4, seed.input.size() - 4);
+            SYMBOLDESCR descr;
+            descr.columns = seed.input[3];
+            bdvector<int> list;
+            ASSERT_TRUE(d.GetMicroDecoder()->MatrixFromLines(&list, &lines, &descr)) << seed.name;
+            EXPECT_EQ(d.CorrectAndDecode(&list, &descr), 0) << seed.name;
+        } else if (mode == 1 || mode == 2) {
             // The list seeds must reach the stream decoding.
             pdf417stages::Buffers b;
             b.settings.microPdf417AimPrefix = (seed.input[0] >> 2) & 1;

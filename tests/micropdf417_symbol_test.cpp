@@ -225,6 +225,56 @@ TEST(MicroPdf417Symbol, LinesOfEveryVariantGiveItsMatrixAndMessage) {
     }
 }
 
+// The test's own drawing of a symbol from codewords is libzint's module for module, for
+// every variant.
+TEST(MicroPdf417Symbol, DrawnSymbolsAreLibzintsForEveryVariant) {
+    for (const Variant& v : kVariants) {
+        const MicroSymbol& z = EveryVariant().at({v.columns, v.rows}).second;
+        std::vector<int> data = z.Flat();
+        data.resize(data.size() - size_t(v.ec));
+        const MicroSymbol drawn = microtest::DrawMicro(v.columns, v.rows, v.leftTop, v.centreTop, v.rightTop, v.ec, data);
+        ASSERT_TRUE(drawn.error.empty()) << drawn.error;
+        ASSERT_EQ(drawn.modules.size(), z.modules.size()) << v.columns << "x" << v.rows;
+        for (size_t r = 0; r < z.modules.size(); ++r) {
+            EXPECT_EQ(drawn.modules[r].size(), z.modules[r].size()) << v.columns << "x" << v.rows << " row " << r;
+            EXPECT_TRUE(drawn.modules[r] == z.modules[r]) << v.columns << "x" << v.rows << " row " << r;
+        }
+    }
+}
+
+// Symbols that libzint cannot start with a function codeword, drawn from codewords: the
+// Code 128 emulation identifier with microPdf417AimPrefix, the macro header and trailer.
+TEST(MicroPdf417Symbol, DrawnFunctionCodewordSymbolsDecode) {
+    struct Case {
+        const char* what;
+        std::vector<int> data;
+        bool aimPrefix;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"903 with the AIM prefix", {903, 453, 179}, true, "]C1PDF"},
+        {"903 without the AIM prefix", {903, 453, 179}, false, "PDF"},
+        {"908 with the AIM prefix", {908, 453, 179}, true, "]C2PDF"},
+        {"916", {916, 1, 223}, false, "[)>\x1e" "05\x1d" "123\x1e\x04"},
+    };
+    for (const Case& c : cases)
+        for (const Variant& v : {kVariants[23], kVariants[14]}) {  // 4 x 4, 3 x 8
+            const MicroSymbol s = microtest::DrawMicro(v.columns, v.rows, v.leftTop, v.centreTop, v.rightTop, v.ec, c.data);
+            ASSERT_TRUE(s.error.empty()) << s.error;
+            bdvector<CODEWORDLINEDESCR> lines;
+            for (int r = 0; r < s.rows; ++r) lines.Add(RowLine(s, r, true, r));
+            Rig rig;
+            rig.settings.microPdf417AimPrefix = c.aimPrefix;
+            SYMBOLDESCR d;
+            d.columns = (unsigned char)v.columns;
+            bdvector<int> list;
+            ASSERT_TRUE(rig.micro->MatrixFromLines(&list, &lines, &d)) << c.what;
+            ASSERT_EQ(rig.decoder.CorrectAndDecode(&list, &d), 0) << c.what;
+            EXPECT_EQ(std::string(rig.decoder.messageBytes.begin(), rig.decoder.messageBytes.end()), c.message)
+                << c.what << " " << v.columns << "x" << v.rows;
+        }
+}
+
 // Rows from votes: the variant's own top numbers place the lines, right-read ones after the
 // right RAP's wrap included.
 TEST(MicroPdf417Symbol, RowsFromVotesUseTheVariantsTopNumbers) {

@@ -1,13 +1,18 @@
 // The PDF417 codeword-stage fuzz input, shared by fuzz_pdf417codewords and the replay
 // test: what a symbol's codeword matrix hands on, driven without an image: single GF(929)
 // Reed-Solomon blocks, PDF417 and MicroPDF417 codeword lists through error correction and
-// stream decoding, and codeword streams alone.
+// stream decoding, codeword streams alone, and MicroPDF417 codeword lines through the
+// variant, row and placement stages into the stream decoding.
 //
 // Input: mode byte (bits 0-1: 0 RS block, 1 PDF417 list, 2 MicroPDF417 list, 3 stream
 // alone; bit 2 microPdf417AimPrefix; bit 3 microPdf417Escape; bit 4 the stream alone is a
-// MicroPDF417 one), level byte (RS block: K - 1; PDF417: the level; MicroPDF417: the EC
-// codeword count), rows byte, columns byte, then codewords as big-endian 16-bit words:
+// MicroPDF417 one; bit 5 MicroPDF417 lines instead), level byte (RS block: K - 1; PDF417:
+// the level; MicroPDF417: the EC codeword count; lines: the column count - 1, modulo 4),
+// rows byte (255 undetermined), columns byte, then codewords as big-endian 16-bit words:
 // the low 10 bits, 1000 and above standing for an unread codeword (an erasure).
+// Lines: per line a header byte (bit 7 read from the left RAP, bits 0-3 the entry count)
+// and its entries as big-endian 16-bit words: bits 14-15 the cluster 0..2, or 3 for a RAP
+// entry (bit 13 set) or an unread one; the low 10 bits the codeword or RAP number.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "../PDF417Field.h"
+#include "MicroPDF417Decoder.h"
 #include "PDF417Decoder.h"
 
 namespace pdf417stages {
@@ -34,6 +40,28 @@ inline bool InField(const bdvector<int>& list) {
     return true;
 }
 
+// The MicroPDF417 lines of an input.
+inline void ReadLines(bdvector<CODEWORDLINEDESCR>* lines, const uint8_t* data, size_t size) {
+    size_t i = 0;
+    while (i < size && lines->count < 200) {
+        CODEWORDLINEDESCR line;
+        line.index = int(lines->count);
+        line.fromStart = (data[i] >> 7) & 1;
+        const int count = data[i] & 15;
+        ++i;
+        for (int k = 0; k < count && i + 1 < size; ++k, i += 2) {
+            const int v = (data[i] << 8) | data[i + 1];
+            CODEWORDDESCR e;
+            e.codeword = uint16_t(v & 0x3FF);
+            const int kind = v >> 14;
+            e.cluster = (unsigned char)(kind < 3 ? kind : ((v >> 13) & 1) ? int(MICROPDF417_RAP_ENTRY) : int(PDF417_NO_CLUSTER));
+            if (kind < 3) e.codeword = uint16_t(e.codeword % 929);
+            line.codewords.Add(e);
+        }
+        lines->Add(line);
+    }
+}
+
 }  // namespace pdf417stages
 
 // Runs one input; false when a stage breaks its contract.
@@ -44,6 +72,7 @@ inline bool RunPdf417StagesInput(const uint8_t* data, size_t size) {
     b.settings.microPdf417AimPrefix = (data[0] >> 2) & 1;
     b.settings.microPdf417Escape = (data[0] >> 3) & 1;
     const bool microStream = (data[0] >> 4) & 1;
+    const bool microLines = (data[0] >> 5) & 1;
     const uint8_t level = data[1];
     SYMBOLDESCR descr;
     descr.rows = data[2];
@@ -60,6 +89,20 @@ inline bool RunPdf417StagesInput(const uint8_t* data, size_t size) {
 
     CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
     d.settings = &b.settings;
+
+    if (microLines) {
+        // MicroPDF417 lines: variant, rows and placement, then correction and decoding.
+        bdvector<CODEWORDLINEDESCR> lines;
+        pdf417stages::ReadLines(&lines, data, size);
+        CPDF417DecoderMicro* micro = d.GetMicroDecoder();
+        descr.columns = (unsigned char)(1 + level % 4);
+        if (!micro->MatrixFromLines(&list, &lines, &descr)) return true;
+        if (list.count != uint32_t(descr.rows) * descr.columns) return false;
+        for (uint32_t i = 0; i < list.count; ++i)
+            if ((list[i] < 0 || list[i] > 928) && list[i] != PDF417_ERASURE) return false;
+        const int status = d.CorrectAndDecode(&list, &descr);
+        return status == PDF417_OK || (status >= PDF417_CORRECTION_FAILED && status <= PDF417_BAD_CODEWORD);
+    }
 
     if (mode == 0) {
         // One block as the correction hands it over: erasures set to 0, their positions listed.
