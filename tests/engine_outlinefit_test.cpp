@@ -362,3 +362,36 @@ TEST(FitQuad, CleanSquareContourModule5) {
         }
     }
 }
+
+// The corner sense: both ways round of one square come out with the cycle 2, 3, 1, 0
+// turning like the image axes (0 with 2 and 1 with 3 swapped where needed); a second call
+// changes nothing; fewer than four corners are left alone.
+TEST(OutlineRect, NormaliseCornerSense) {
+    // A square cycle a, b, c, d clockwise on screen (y down).
+    const BD_RPOINT a = {10, 10}, b = {20, 11}, c = {19, 21}, d = {9, 20};
+    struct Case {
+        BD_RPOINT in[4];
+        BD_RPOINT out[4];
+    };
+    // The cycle 2, 3, 1, 0 already a, b, c, d (or b, c, d, a); then the other sense.
+    const Case cases[] = {{{d, c, a, b}, {d, c, a, b}}, {{a, b, d, c}, {d, c, a, b}},
+                          {{a, d, b, c}, {a, d, b, c}}, {{b, c, a, d}, {a, d, b, c}}};
+    for (const Case& k : cases) {
+        bdvector<BD_RPOINT> corners;
+        for (const BD_RPOINT& p : k.in) corners.Add(p);
+        for (int pass = 0; pass < 2; ++pass) {
+            COutlineRect::NormaliseCornerSense(&corners);
+            for (uint32_t i = 0; i < 4; ++i) {
+                EXPECT_EQ(corners[i].x, k.out[i].x) << "case " << (&k - cases) << " pass " << pass << " corner " << i;
+                EXPECT_EQ(corners[i].y, k.out[i].y) << "case " << (&k - cases) << " pass " << pass << " corner " << i;
+            }
+        }
+    }
+    bdvector<BD_RPOINT> three;
+    three.Add(a);
+    three.Add(b);
+    three.Add(c);
+    COutlineRect::NormaliseCornerSense(&three);
+    EXPECT_EQ(three[0].x, a.x);
+    EXPECT_EQ(three[2].x, c.x);
+}

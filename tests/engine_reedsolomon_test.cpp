@@ -299,3 +299,37 @@ TEST(ReedSolomonRandom, OtherRootSteps) {
         }
     }
 }
+
+// Codes over one field share its tables; every code keeps its own generator and stays
+// valid. A polynomial that is not primitive leaves no field behind.
+TEST(ReedSolomonCache, CodesOfOneFieldShareItsTables) {
+    CReedSolomon rs;
+    std::vector<rs_control*> built;
+    for (int k = 1; k <= 40; ++k) built.push_back(rs.InitRS(12, 0x1069, 1, 1, k));
+    rs_control* other = rs.InitRS(10, 0x409, 1, 1, 7);
+    rs_control* qr = rs.InitRS(8, 0x11D, 0, 1, 7);
+    rs_control* dm = rs.InitRS(8, 0x12D, 1, 1, 7);
+    EXPECT_EQ(rs.InitRS(8, 0x11C, 1, 1, 7), nullptr);
+    EXPECT_EQ(rs.fields.size(), 4u);
+    for (rs_control* code : built) {
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->antilogTable.data, built[0]->antilogTable.data);
+        EXPECT_EQ(code->logTable.data, built[0]->logTable.data);
+        EXPECT_EQ(code->generator.size(), static_cast<uint32_t>(code->rootCount) + 1);
+    }
+    EXPECT_NE(other->antilogTable.data, built[0]->antilogTable.data);
+    EXPECT_NE(qr->logTable.data, dm->logTable.data);
+    EXPECT_EQ(dm->antilogTable[1], 2);
+    EXPECT_EQ(dm->antilogTable[8], 0x2D);
+    EXPECT_EQ(qr->antilogTable[8], 0x1D);
+    // Each code still corrects over the shared tables.
+    std::mt19937 rng(5);
+    for (rs_control* code : {built[39], other, dm}) {
+        std::vector<int> data = RandomSymbols(30, code->fieldSize, rng);
+        std::vector<int> block = Codeword(code, data);
+        const int errors = code->rootCount / 2;
+        for (int e = 0; e < errors; ++e) block[static_cast<size_t>(3 * e)] ^= 1 + e;
+        EXPECT_EQ(Decode(rs, code, block, 30), errors);
+        EXPECT_EQ(std::vector<int>(block.begin(), block.begin() + 30), data);
+    }
+}

@@ -3,8 +3,9 @@
 // tests check that the seeds still decode through the targets' own mapping, and replay
 // every committed seed and regression input as the fuzz targets do.
 //
-// QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw, <dir>/pgm, <dir>/qrmodules and
-// <dir>/pdf417codewords, <dir>/pdf417lines and <dir>/dmmodules (for refreshing tests/fuzz/seeds).
+// QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw, <dir>/pgm, <dir>/qrmodules,
+// <dir>/dmmodules, <dir>/aztecmodules, <dir>/pdf417codewords and <dir>/pdf417lines (for
+// refreshing tests/fuzz/seeds).
 #include <gtest/gtest.h>
 
 #include <zint.h>
@@ -15,10 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
-#include "Result.h"
+#include "AztecMatrix.h"
 #include "DMMatrix.h"
+#include "Harness.h"
 #include "QRMatrix.h"
+#include "Result.h"
+#include "fuzz/AztecStages.h"
 #include "fuzz/DmStages.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Pdf417Lines.h"
@@ -72,7 +75,7 @@ const SeedSpec kSeeds[] = {
     {"datamatrix", BARCODE_DATAMATRIX, 0, "Fuzz DM", 0, 3, false, 0},
     {"pdf417", BARCODE_PDF417, TYPE_PDF417, "Fuzz PDF417", 0, 2, false, 0},
     {"micropdf417", BARCODE_MICROPDF417, 0, "Fuzz", 0, 2, false, 0},
-    {"aztec", BARCODE_AZTEC, 0, "Fuzz Aztec", 0, 3, false, 0},
+    {"aztec", BARCODE_AZTEC, TYPE_AZTEC, "Fuzz Aztec", 0, 3, false, 0},
 };
 
 // The symbol at one pixel per module (1D: one row of it), with a narrow quiet zone.
@@ -462,30 +465,122 @@ TEST(FuzzSeeds, DmStageSeedsDecode) {
     }
 }
 
+// Aztec stage seeds: full-range module matrices, compact layer bits, data bits and mode
+// messages of libzint symbols.
+struct AztecSeed {
+    const char* name;
+    const char* data;
+    int inputMode;
+    int version;
+    int eci;
+    int repeat;  // the data this many times (0 = once)
+};
+
+const AztecSeed kAztecSeeds[] = {
+    {"compact1", "AZ 09", DATA_MODE, 1, 0, 0},
+    {"compact2-lower", "lower az", DATA_MODE, 2, 0, 0},
+    {"compact3-eci", "\\xc3\\xa9t\\xc3\\xa9", DATA_MODE, 3, 26, 0},
+    {"compact4-gs1", "[01]09501101530003[10]AB", GS1_MODE, 4, 0, 0},
+    {"full1", "FULL 1", DATA_MODE, 5, 0, 0},
+    {"full4-punct", "Punct: \\x01 !? [x] \\\\ 3.5, 4", DATA_MODE, 8, 0, 0},
+    {"full5-grid", "Five layers with a grid 0123456789", DATA_MODE, 9, 0, 0},
+    {"full12-binary", "bin \\x80\\x81\\x82\\x83\\x84\\x85\\x86\\x87\\x88\\x89\\x8a\\x8b\\x8c\\x8d\\x8e\\x8f"
+                      "\\x90\\x91\\x92\\x93\\x94\\x95\\x96\\x97\\x98\\x99\\x9a\\x9b\\x9c\\x9d\\x9e\\x9f end", DATA_MODE, 16, 0, 0},
+    {"full23-12bit", "TWELVE BIT WORDS IN TWENTY THREE LAYERS, FEW CHECK WORDS 0123456789 ", DATA_MODE, 27, 0, 24},
+};
+
+std::vector<uint8_t> BitsToBytes(const CBitArray& bits) {
+    std::vector<uint8_t> out((bits.size + 7) / 8, 0);
+    for (uint32_t i = 0; i < bits.size; ++i)
+        if (bits.GetBit(i)) out[i / 8] = uint8_t(out[i / 8] | (0x80 >> (i % 8)));
+    return out;
+}
+
+TEST(FuzzSeeds, AztecStageSeedsDecode) {
+    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
+    if (out) fs::create_directories(fs::path(out) / "aztecmodules");
+    auto emit = [out](const std::string& name, const std::vector<uint8_t>& seed) {
+        bool decoded = false;
+        EXPECT_TRUE(RunAztecStagesInput(seed.data(), seed.size(), &decoded)) << name;
+        EXPECT_TRUE(decoded) << name << " does not decode through the target mapping";
+        if (out) WriteFile(fs::path(out) / "aztecmodules" / name, seed);
+    };
+    for (const AztecSeed& s : kAztecSeeds) {
+        aztest::RenderOptions o;
+        o.version = s.version;
+        o.inputMode = s.inputMode;
+        o.eci = s.eci;
+        std::string input;
+        for (int r = 0; r < (s.repeat > 0 ? s.repeat : 1); ++r) input += Unescape(s.data);
+        const aztest::Matrix m = aztest::Render(input, o);
+        ASSERT_GT(m.size, 0) << s.name << " zint " << m.error;
+        CBitArray modeBits;
+        aztest::ReadModeBits(m, modeBits);
+        std::vector<uint8_t> mode = BitsToBytes(modeBits);
+        mode.resize(5, 0);
+        std::vector<uint8_t> seed = {uint8_t(m.compact ? 1 : 0), uint8_t(m.layers - 1)};
+        seed.insert(seed.end(), mode.begin(), mode.end());
+        if (m.compact) {
+            CBitArray layerBits;
+            aztest::ReadLayerBits(m, layerBits);
+            const std::vector<uint8_t> bits = BitsToBytes(layerBits);
+            seed.insert(seed.end(), bits.begin(), bits.end());
+        } else {
+            std::vector<uint8_t> bits((m.modules.size() + 7) / 8, 0);
+            for (size_t i = 0; i < m.modules.size(); ++i)
+                if (m.modules[i]) bits[i / 8] = uint8_t(bits[i / 8] | (0x80 >> (i % 8)));
+            seed.insert(seed.end(), bits.begin(), bits.end());
+        }
+        emit(s.name, seed);
+        // The data bits and the mode message alone.
+        azstages::Buffers b;
+        CAztecCodeDecoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
+        d.settings = &b.settings;
+        std::string data, text;
+        ASSERT_TRUE(aztest::DecodeSymbol(d, m, data, text)) << s.name;
+        std::vector<uint8_t> dataSeed = {uint8_t(2 | 4), 0, 0, 0, 0, 0, 0};
+        const std::vector<uint8_t> dataBits = BitsToBytes(d.bits);
+        dataSeed.insert(dataSeed.end(), dataBits.begin(), dataBits.end());
+        emit(std::string(s.name) + "-data", dataSeed);
+        std::vector<uint8_t> modeSeed = {3, uint8_t(m.compact ? 1 : 0)};
+        modeSeed.insert(modeSeed.end(), mode.begin(), mode.end());
+        emit(std::string(s.name) + "-mode", modeSeed);
+    }
+}
+
 std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
+
+// Every fuzz target's input runner, by the name of its seed folder.
+struct FuzzTarget {
+    const char* name;
+    bool (*run)(const uint8_t* data, size_t size);
+};
+
+const FuzzTarget kFuzzTargets[] = {
+    {"raw", [](const uint8_t* d, size_t n) { return RunRawInput(d, n); }},
+    {"pgm", [](const uint8_t* d, size_t n) { return RunPgmInput(d, n); }},
+    {"qrmodules", [](const uint8_t* d, size_t n) { return RunQrStagesInput(d, n); }},
+    {"dmmodules", [](const uint8_t* d, size_t n) { return RunDmStagesInput(d, n); }},
+    {"aztecmodules", [](const uint8_t* d, size_t n) { return RunAztecStagesInput(d, n); }},
+    {"pdf417codewords", [](const uint8_t* d, size_t n) { return RunPdf417StagesInput(d, n); }},
+    {"pdf417lines", [](const uint8_t* d, size_t n) { return RunPdf417LinesInput(d, n); }},
+};
 
 // Every committed seed and every minimised fuzz finding, decoded as the targets do.
 TEST(FuzzSeeds, CommittedInputsReplay) {
     const fs::path fuzzDir = fs::path(__FILE__).parent_path() / "fuzz";
     int replayed = 0;
     for (const char* set : {"seeds", "regressions"})
-        for (const char* target : {"raw", "pgm", "qrmodules", "dmmodules", "pdf417codewords", "pdf417lines"}) {
-            const fs::path dir = fuzzDir / set / target;
+        for (const FuzzTarget& target : kFuzzTargets) {
+            const fs::path dir = fuzzDir / set / target.name;
             if (!fs::is_directory(dir)) continue;
             for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
                 if (!e.is_regular_file()) continue;
                 const std::vector<uint8_t> input = ReadFile(e.path());
-                const std::string t = target;
-                const bool ok = t == "raw"         ? RunRawInput(input.data(), input.size())
-                                : t == "pgm"       ? RunPgmInput(input.data(), input.size())
-                                : t == "qrmodules" ? RunQrStagesInput(input.data(), input.size())
-                                : t == "dmmodules" ? RunDmStagesInput(input.data(), input.size())
-                                : t == "pdf417lines" ? RunPdf417LinesInput(input.data(), input.size())
-                                                   : RunPdf417StagesInput(input.data(), input.size());
-                EXPECT_TRUE(ok) << e.path();
+                EXPECT_TRUE(target.run(input.data(), input.size())) << e.path();
                 ++replayed;
             }
         }

@@ -42,6 +42,24 @@ enum : int {
     DM_STATUS_NOTHING = 2004,      // set at the start of each scan
 };
 
+// One traced clock side (DMClock.cpp).
+struct BD_DM_CLOCKSIDE {
+    LINEGENERALDESCR line;         // fitted outer border line (a, b, c and the angles)
+    double score = 0;              // mean deviation of the gaps from the module widths
+    BD_RPOINT endPoint;            // the last reliable transition, on the line
+    unsigned char threshold = 0;   // mean threshold at the measured modules
+    int moduleCount = 0;           // gaps that matched the module width
+    double foregroundWidth = 0;    // modules ending at a measuring transition
+    double backgroundWidth = 0;
+    double moduleSize = 0;         // (foregroundWidth + backgroundWidth) / 2
+};
+
+// One transition of a clock trace: distance from the start of the trace, and its kind.
+struct DM_CLOCKTRANSITION {
+    double position = 0;
+    unsigned char rising = 0;
+};
+
 class CDataMatrixDecoder : public CDecoderBase {
 public:
     CDataMatrixDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2, bdvector<EDGEDESCR1>* edgeBuffer,
@@ -54,6 +72,67 @@ public:
     void DecodeImage();
     bool DecodeCandidate(BD_DM_REGION& candidate);
     int DecodeRegion(BD_DM_REGION& region);
+    // Appends the decoded (or located-only) result of a region; returns it.
+    const DECODERESULT& AppendResult(const BD_DM_REGION& region, bool decoded);
+
+    // --- DMScan.cpp: the row scan, partner sides and L-shaped candidates.
+    void ScanImage();
+    // Examines row y and decodes its candidates; false ends the scan at once (time out or
+    // the result count reached).
+    bool ScanRow(int y);
+    void FindPartnerSides(bdvector<BD_DM_REGION>& list, const EDGEDESCR2D& side, const EDGEPOINT& seed);
+    void TracePartnerSides(bdvector<EDGEDESCR2D>& out, BD_POINT probe, int margin, const EDGEDESCR2D& side,
+                           bool atStart);
+    bool IsPartnerPolarity(const EDGEDESCR2D& side, const EDGEPOINT& seed, bool atStart) const;
+    void ExtendPartnerSides(bdvector<EDGEDESCR2D>& partners, const EDGEDESCR2D& side);
+    void ExtendSide(EDGEDESCR2D& side, bool beyondEnd);
+    bool MakeLCandidate(BD_DM_REGION* out, const EDGEDESCR2D& A, const EDGEDESCR2D& B) const;
+    void AddLCandidates(bdvector<BD_DM_REGION>& list, const EDGEDESCR2D& side, const EDGEPOINT& seed,
+                        const bdvector<EDGEDESCR2D>& partners);
+    // The family's maximum or the overall one is reached.
+    bool CountReached() const;
+
+    // --- DMFinder.cpp: finder building blocks.
+    void MeasureRowContrast(unsigned char* contrastOut, unsigned char* levelOut, int y, int x0, int x1);
+    void MeasureLocalContrast(unsigned char* levelOut, unsigned char* contrastOut, const EDGEPOINT& seed);
+    static void SplitRow(int* count, int* length, int width);
+    // Columns from..to of segment index of a row split by SplitRow.
+    static void RowSegment(int* from, int* to, int index, int count, int length, int width);
+    static void PairRowEdges(bdvector<EDGEPOINT>* out, const bdvector<EDGEDESCR1>& row,
+                             const bdvector<EDGEDESCR1>& above, const bdvector<EDGEDESCR1>& below, int d, int y);
+    static void PairColumnEdges(bdvector<EDGEPOINT>* out, const bdvector<EDGEDESCR1>& column,
+                                const bdvector<EDGEDESCR1>& next, int d, int x);
+    void ProbeColumnEdges(bdvector<EDGEPOINT>* out, BD_POINT probe, int margin);
+    bool IsEdgePointCovered(const EDGEPOINT& seed, const bdvector<EDGEDESCR2D>& list) const;
+    bool MergeSide(EDGEDESCR2D& side, bdvector<EDGEDESCR2D>& list, bool byY);
+    bool AreSidesCollinear(const EDGEDESCR2D& A, const EDGEDESCR2D& B, int gap, int tolerance) const;
+    int GapAlongSide(const EDGEDESCR2D& X, BD_RPOINT P, bool toStart) const;
+    EDGEDESCR2D RefitSides(const EDGEDESCR2D& A, const EDGEDESCR2D& B, bool byY) const;
+    static void FarthestEndPair(BD_RPOINT* P, BD_RPOINT* Q, const EDGEDESCR2D& A, const EDGEDESCR2D& B);
+    // The level the row and column transition searches test a transition's light side
+    // against: none. A row's mid-level lost transitions in the darker parts of unevenly
+    // lit rows.
+    static const int kTransitionLevel = 0;
+    // Whether the edge tracer refines its line early (after the first few pixels).
+    static const bool kRefineTracedLine = false;
+
+    // --- DMClock.cpp: clock sides and the symbol size.
+    int RefineRegion(bdvector<BD_DM_REGION>& out, const BD_DM_REGION& candidate);
+    bool FindClockSide2(BD_DM_CLOCKSIDE& out, const BD_DM_REGION& region, const BD_RPOINT* hint);
+    bool FindClockSide1(BD_DM_CLOCKSIDE& out, const BD_DM_REGION& region, const BD_RPOINT* hint);
+    bool SearchClockSide(BD_DM_CLOCKSIDE& out, const BD_DM_REGION& region, BD_RPOINT P, BD_RPOINT Q, bool flag);
+    bool TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RPOINT Q, int offset, int L, unsigned char threshold,
+                        bool flag, unsigned char darkOnLight);
+    bool FindModuleOuterEdge(BD_POINT* out, BD_RPOINT E, BD_RPOINT M, bool negativeSide, unsigned char threshold,
+                             unsigned char polarity, double width);
+    static double BuildGapHistogram(bdvector<uint16_t>& histogram, const bdvector<DM_CLOCKTRANSITION>& transitions);
+    static bool HistogramPeak(uint16_t* count, double* centre, const bdvector<uint16_t>& histogram, double scale);
+    static void MeasureModuleWidths(BD_DM_CLOCKSIDE& C, const bdvector<DM_CLOCKTRANSITION>& transitions,
+                                    unsigned char darkOnLight, double width, double tolerance);
+    bool EstimateSymbolSize(BD_DM_REGION& region, const BD_DM_CLOCKSIDE& C2, const BD_DM_CLOCKSIDE& C1);
+    static bool ListSymbolSizes(bdvector<BD_DM_FORMAT>& out, const BD_DM_REGION& region, const BD_DM_CLOCKSIDE& C2,
+                                const BD_DM_CLOCKSIDE& C1);
+    static bool NearestSymbolSize(int* distance, int* index, int count2, int count1, const BD_DM_REGION& region);
 
     // --- DMSampling.cpp: reading one candidate size (variants 0, 1, 2: the threshold as
     // measured, lowered to 0.75, raised to 1.25).

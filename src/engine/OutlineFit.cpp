@@ -418,3 +418,19 @@ bool COutlineRect::FitQuadFromSidePoints(bdvector<BD_RPOINT>* corners, double* s
     }
     return CornersFromSides(corners, sides);
 }
+
+void COutlineRect::NormaliseCornerSense(bdvector<BD_RPOINT>* corners) {
+    if (!corners || corners->count < 4) return;
+    bdvector<BD_RPOINT>& c = *corners;
+    BD_RPOINT u, w;
+    u.x = c[1].x - c[3].x;
+    u.y = c[1].y - c[3].y;
+    w.x = c[2].x - c[3].x;
+    w.y = c[2].y - c[3].y;
+    if (CrossProduct(u, w) > 0) return;
+    const BD_RPOINT c0 = c[0], c1 = c[1];
+    c[0] = c[2];
+    c[1] = c[3];
+    c[2] = c0;
+    c[3] = c1;
+}

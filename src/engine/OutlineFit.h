@@ -26,6 +26,11 @@ public:
     static bool FitQuad(bdvector<BD_RPOINT>* corners, double* score, const bdvector<BD_RPOINT>* contour,
                         const LINEGENERALDESCR* reference, const void* referenceEnable, const BD_RPOINT* sidePoints,
                         double module);
+    // FitQuad labels the corners either way round. Swaps 0 with 2 and 1 with 3 when needed
+    // so that the cycle 2, 3, 1, 0 turns the way the image axes do (x to the right, then y
+    // downward): a square mapped onto corners 2, 3, 1, 0 then keeps its handedness.
+    // Fewer than four corners are left alone.
+    static void NormaliseCornerSense(bdvector<BD_RPOINT>* corners);
     static bool FitQuadFromContour(bdvector<BD_RPOINT>* corners, double* score, const bdvector<BD_RPOINT>* contour,
                                    const LINEGENERALDESCR* reference, const void* referenceEnable, double module);
     static bool FitQuadFromSidePoints(bdvector<BD_RPOINT>* corners, double* score, const bdvector<BD_RPOINT>* contour,

@@ -1,6 +1,8 @@
 // Binary Reed-Solomon codec: code building, cache, and block decoding.
 #include "ReedSolomon.h"
 
+#include <memory>
+
 namespace {
 
 int Gcd(int a, int b) {
@@ -33,6 +35,7 @@ void Fill(bdvector<unsigned short>& v, uint32_t n, unsigned short value) {
 
 CReedSolomon::~CReedSolomon() {
     for (rs_control* code : codes) delete code;
+    for (RS_FIELD* field : fields) delete field;
 }
 
 int CReedSolomon::ModNN(const rs_control* code, int64_t x) {
@@ -50,23 +53,18 @@ rs_control* CReedSolomon::InitRS(int symbolBits, int fieldPolynomial, int firstR
     return CreateCodec(symbolBits, fieldPolynomial, firstRoot, primitiveStep, rootCount);
 }
 
-rs_control* CReedSolomon::CreateCodec(int symbolBits, int fieldPolynomial, int firstRoot, int primitiveStep,
-                                      int rootCount) {
-    if (!ParametersValid(symbolBits, firstRoot, primitiveStep, rootCount)) return nullptr;
-    rs_control* code = new rs_control;
-    code->symbolBits = symbolBits;
-    code->fieldPolynomial = fieldPolynomial;
-    code->firstRoot = firstRoot;
-    code->primitiveStep = primitiveStep;
-    code->rootCount = rootCount;
+const RS_FIELD* CReedSolomon::FindOrBuildField(int symbolBits, int fieldPolynomial) {
+    for (const RS_FIELD* field : fields)
+        if (field->symbolBits == symbolBits && field->fieldPolynomial == fieldPolynomial) return field;
+    std::unique_ptr<RS_FIELD> field(new RS_FIELD);
+    field->symbolBits = symbolBits;
+    field->fieldPolynomial = fieldPolynomial;
     const int n = (1 << symbolBits) - 1;
-    code->fieldSize = n;
-
-    // Field tables; the walk over the powers of x must come back to 1 after n steps.
-    Fill(code->logTable, n + 1, 0);
-    Fill(code->antilogTable, n + 1, 0);
-    unsigned short* log = code->logTable.data;
-    unsigned short* alog = code->antilogTable.data;
+    // The walk over the powers of x must come back to 1 after n steps.
+    Fill(field->logTable, n + 1, 0);
+    Fill(field->antilogTable, n + 1, 0);
+    unsigned short* log = field->logTable.data;
+    unsigned short* alog = field->antilogTable.data;
     log[0] = static_cast<unsigned short>(n);
     alog[n] = 0;
     int s = 1;
@@ -77,10 +75,28 @@ rs_control* CReedSolomon::CreateCodec(int symbolBits, int fieldPolynomial, int f
         if (s & (1 << symbolBits)) s ^= fieldPolynomial;
         s &= n;
     }
-    if (s != 1 || log[0] != n) {  // not primitive
-        delete code;
-        return nullptr;
-    }
+    if (s != 1 || log[0] != n) return nullptr;  // not primitive
+    if (fields.count == fields.capacity) fields.ReserveKeep(fields.capacity + 4);
+    fields.Add(field.get());
+    return field.release();
+}
+
+rs_control* CReedSolomon::CreateCodec(int symbolBits, int fieldPolynomial, int firstRoot, int primitiveStep,
+                                      int rootCount) {
+    if (!ParametersValid(symbolBits, firstRoot, primitiveStep, rootCount)) return nullptr;
+    const RS_FIELD* field = FindOrBuildField(symbolBits, fieldPolynomial);
+    if (!field) return nullptr;
+    std::unique_ptr<rs_control> owned(new rs_control(*field));
+    rs_control* code = owned.get();
+    code->symbolBits = symbolBits;
+    code->fieldPolynomial = fieldPolynomial;
+    code->firstRoot = firstRoot;
+    code->primitiveStep = primitiveStep;
+    code->rootCount = rootCount;
+    const int n = (1 << symbolBits) - 1;
+    code->fieldSize = n;
+    const unsigned short* log = field->logTable.data;
+    const unsigned short* alog = field->antilogTable.data;
 
     int inverse = 1;
     while (inverse % primitiveStep != 0) inverse += n;
@@ -106,7 +122,7 @@ rs_control* CReedSolomon::CreateCodec(int symbolBits, int fieldPolynomial, int f
 
     if (codes.count == codes.capacity) codes.ReserveKeep(codes.capacity + 11);
     codes.Add(code);
-    return code;
+    return owned.release();
 }
 
 int CReedSolomon::DecodeRS8(const rs_control* code, unsigned char* data, const unsigned char* parity, int len) {

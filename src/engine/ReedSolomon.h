@@ -1,7 +1,10 @@
 // Binary Reed-Solomon codec over GF(2^m) with a cache of built codes.
 //
 // A decoder keeps every code it has built for its whole life; the records are held by
-// pointer, so a pointer returned by InitRS stays valid while the cache grows.
+// pointer, so a pointer returned by InitRS stays valid while the cache grows. Codes over
+// the same field (symbol size and polynomial) share one pair of field tables, built with
+// the first of them and kept as long as the codes: Aztec alone can ask for thousands of
+// codes over four fields.
 // The decode is the classic one: syndromes, Berlekamp-Massey, Chien search, Forney.
 #pragma once
 
@@ -9,12 +12,24 @@
 
 #include "Containers.h"
 
-// One code: field tables, generator polynomial and root parameters.
-struct rs_control {
-    int symbolBits = 0;                 // m
-    int fieldSize = 0;                  // n = 2^m - 1
+// The antilog and log tables of one field GF(2^m), shared by the codes over it.
+struct RS_FIELD {
+    int symbolBits = 0;
+    int fieldPolynomial = 0;
     bdvector<unsigned short> antilogTable;  // alpha^i for i < n; entry n is 0
     bdvector<unsigned short> logTable;      // log of each element; entry 0 is n (log of zero)
+};
+
+// One code: its field's tables, generator polynomial and root parameters.
+struct rs_control {
+    explicit rs_control(const RS_FIELD& field) : antilogTable(field.antilogTable), logTable(field.logTable) {}
+    rs_control(const rs_control&) = delete;
+    rs_control& operator=(const rs_control&) = delete;
+
+    int symbolBits = 0;                 // m
+    int fieldSize = 0;                  // n = 2^m - 1
+    const bdvector<unsigned short>& antilogTable;  // the field's: alpha^i for i < n; entry n is 0
+    const bdvector<unsigned short>& logTable;      // the field's: entry 0 is n (log of zero)
     bdvector<unsigned short> generator;     // rootCount + 1 coefficients, lowest degree first, log form
     int rootCount = 0;                  // check symbols
     int firstRoot = 0;                  // exponent of the first consecutive root
@@ -54,8 +69,14 @@ public:
 
     // Built codes in building order; the cache grows by 11 entries at a time.
     bdvector<rs_control*> codes;
+    // The fields of the built codes, in building order; never removed either.
+    bdvector<RS_FIELD*> fields;
 
 private:
+    // The tables of GF(2^m) with this polynomial, built on first request; null when the
+    // polynomial is not primitive (nothing is kept then).
+    const RS_FIELD* FindOrBuildField(int symbolBits, int fieldPolynomial);
+
     // The block being decoded: its code, the code's field tables, its length with the
     // check symbols, and the zero symbols a shortened code leaves out in front.
     struct RSBLOCK {

@@ -244,9 +244,8 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
 
     const bool twoLevel = image->kind == IMAGE_KIND_TWOLEVEL;
     const bool fast = settings->linearEffort == 1;
-    double t = threshold;
-    int retries = 0;
-    bool halvedTried = false, globalTried = false;
+    LINERETRIES retries;
+    retries.threshold = threshold;
     bool edgesReady = false;
     lineStrips.count = 0;
     unsigned probeEdge = kNoEdge;
@@ -254,8 +253,9 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
     for (;;) {
         if (!edgesReady) {
             probeEdge = kNoEdge;
-            FindEdgesRange(&lineEdges, &lineValidEdges, &probeEdge, samples, segment, probeIndex, t, border);
-            if (lineValidEdges.count < 14) return false;
+            FindEdgesRange(&lineEdges, &lineValidEdges, &probeEdge, samples, segment, probeIndex, retries.threshold,
+                           border);
+            if (lineValidEdges.count < LINEAR_MIN_STRIPS) return false;
         }
         edgesReady = false;
 
@@ -263,80 +263,107 @@ bool CLinearDecoder::DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* seg
         if (!FindSymbolExtent(&firstEdge, &lastEdge, &lineEdges, &lineValidEdges, probeEdge, module)) return false;
 
         unsigned first = 0, last = 0;
-        bool decoded = false;
-        if (BuildStripsSelectEdges(&lineStrips, firstEdge, lastEdge, &lineEdges, true) && lineStrips.count >= 14)
-            decoded = DecodeStrips(result, &first, &last, &lineStrips, module);
-        if (!decoded && !twoLevel && !fast) {
-            // Other selections of weak edges, strongest pair first. Each round turns a
-            // pair of weak edges strong, so the rounds are bounded by the edge count;
-            // the time budget is tested too.
-            while (!TimeBudgetExceeded()) {
-                if (!BuildStripsSelectEdges(&lineStrips, firstEdge, lastEdge, &lineEdges, false)) break;
-                if (lineStrips.count < 14) break;
-                decoded = DecodeStrips(result, &first, &last, &lineStrips, module);
-                if (decoded) break;
-            }
-        }
-
         BD_POINT startPoint, endPoint;
-        if (decoded) {
-            StripEndPoint(&startPoint, &lineStrips, first, &samples, true);
-            StripEndPoint(&endPoint, &lineStrips, last, &samples, false);
-            const int minX = startPoint.x < endPoint.x ? startPoint.x : endPoint.x;
-            const int maxX = startPoint.x < endPoint.x ? endPoint.x : startPoint.x;
-            const int minY = startPoint.y < endPoint.y ? startPoint.y : endPoint.y;
-            const int maxY = startPoint.y < endPoint.y ? endPoint.y : startPoint.y;
-            // A neighbouring symbol on the same line is not this one.
-            if (P->x < minX || P->x > maxX || P->y < minY || P->y > maxY) decoded = false;
-        }
+        if (DecodeExtent(result, &first, &last, firstEdge, lastEdge, module, twoLevel || fast) &&
+            SymbolCoversProbe(P, &startPoint, &endPoint, first, last, samples))
+            return FinishLineResult(result, startPoint, endPoint, first, last, segment, paint, slope,
+                                    retries.threshold);
 
-        if (decoded) {
-            const unsigned span = last > first ? last - first : first - last;
-            result->barCount = static_cast<int>(((span + 1) >> 1) + 1);
-            result->points[0].x = result->points[2].x = startPoint.x;
-            result->points[0].y = result->points[2].y = startPoint.y;
-            result->points[1].x = result->points[3].x = endPoint.x;
-            result->points[1].y = result->points[3].y = endPoint.y;
-            if (twoLevel || result->type == TYPE_DATABAR_STACKED || result->type == TYPE_DATABAR_EXPANDED_STACKED)
-                return GrowSymbolByWidths(result, &startPoint, &endPoint, paint, t);
-            return GrowSymbolByEdges(result, &startPoint, &endPoint, segment, paint, slope,
-                                     NarrowWidthEstimate(&lineStrips), t);
-        }
-
-        // Retries: other thresholds, then the image's own threshold on two-level images.
-        // Once the time budget is spent no further pass is made; the run is kept as it is.
-        const bool more = !TimeBudgetExceeded();
-        if (more && !twoLevel && !fast && retries < 4) {
-            t = kRetryThresholds[retries++];
+        switch (NextLineRetry(&retries, twoLevel, fast)) {
+        case LINE_RETRY_THRESHOLD:
             continue;
-        }
-        if (more && twoLevel && image->threshold != 0 && !halvedTried) {
-            halvedTried = true;
-            if (fast) return false;
-            t = image->threshold / 2;
-            continue;
-        }
-        if (more && twoLevel && !globalTried) {
-            globalTried = true;
-            if (fast) return false;
+        case LINE_RETRY_IMAGE_THRESHOLD:
             probeEdge = kNoEdge;
             FindEdgesAtImageThreshold(&lineEdges, &lineValidEdges, &probeEdge, samples, probeIndex, border);
-            if (lineValidEdges.count < 14) return false;
+            if (lineValidEdges.count < LINEAR_MIN_STRIPS) return false;
             // Straight on to the extent with these edges.
             edgesReady = true;
             continue;
+        case LINE_RETRY_GIVE_UP:
+            return false;
+        case LINE_RETRY_NONE:
+            break;
         }
-
-        if (lineStrips.count >= 14 && !fast) {
-            FAILEDPOINT failed;
-            failed.probe = *P;
-            StripEndPoint(&failed.start, &lineStrips, 0, &samples, true);
-            StripEndPoint(&failed.end, &lineStrips, lineStrips.count - 1, &samples, false);
-            failed.edgeThreshold = t;
-            failed.narrowWidth = NarrowWidthEstimate(&lineStrips);
-            failed.segment = *segment;
-            failedPoints.Add(failed);
-        }
+        if (lineStrips.count >= LINEAR_MIN_STRIPS && !fast) RecordFailedLine(P, samples, retries.threshold, segment);
         return false;
     }
+}
+
+bool CLinearDecoder::DecodeExtent(DECODERESULT* result, unsigned* first, unsigned* last, unsigned firstEdge,
+                                  unsigned lastEdge, double module, bool strongestOnly) {
+    if (BuildStripsSelectEdges(&lineStrips, firstEdge, lastEdge, &lineEdges, true) &&
+        lineStrips.count >= LINEAR_MIN_STRIPS && DecodeStrips(result, first, last, &lineStrips, module))
+        return true;
+    if (strongestOnly) return false;
+    // Other selections of weak edges, strongest pair first. Each round turns a pair of weak
+    // edges strong, so the rounds are bounded by the edge count; the time budget is tested
+    // too.
+    while (!TimeBudgetExceeded()) {
+        if (!BuildStripsSelectEdges(&lineStrips, firstEdge, lastEdge, &lineEdges, false)) break;
+        if (lineStrips.count < LINEAR_MIN_STRIPS) break;
+        if (DecodeStrips(result, first, last, &lineStrips, module)) return true;
+    }
+    return false;
+}
+
+bool CLinearDecoder::SymbolCoversProbe(const BD_POINT* P, BD_POINT* startPoint, BD_POINT* endPoint, unsigned first,
+                                       unsigned last, const bdvector<SCANPOINT>& samples) {
+    StripEndPoint(startPoint, &lineStrips, first, &samples, true);
+    StripEndPoint(endPoint, &lineStrips, last, &samples, false);
+    const int minX = startPoint->x < endPoint->x ? startPoint->x : endPoint->x;
+    const int maxX = startPoint->x < endPoint->x ? endPoint->x : startPoint->x;
+    const int minY = startPoint->y < endPoint->y ? startPoint->y : endPoint->y;
+    const int maxY = startPoint->y < endPoint->y ? endPoint->y : startPoint->y;
+    // A neighbouring symbol on the same line is not this one.
+    return !(P->x < minX || P->x > maxX || P->y < minY || P->y > maxY);
+}
+
+bool CLinearDecoder::FinishLineResult(DECODERESULT* result, BD_POINT startPoint, BD_POINT endPoint, unsigned first,
+                                      unsigned last, const SEGMENTPARAMS* segment, bool paint, double slope,
+                                      double threshold) {
+    const unsigned span = last > first ? last - first : first - last;
+    result->barCount = static_cast<int>(((span + 1) >> 1) + 1);
+    SetResultCorner(result, 0, startPoint);
+    SetResultCorner(result, 2, startPoint);
+    SetResultCorner(result, 1, endPoint);
+    SetResultCorner(result, 3, endPoint);
+    if (image->kind == IMAGE_KIND_TWOLEVEL || result->type == TYPE_DATABAR_STACKED ||
+        result->type == TYPE_DATABAR_EXPANDED_STACKED)
+        return GrowSymbolByWidths(result, &startPoint, &endPoint, paint, threshold);
+    return GrowSymbolByEdges(result, &startPoint, &endPoint, segment, paint, slope, NarrowWidthEstimate(&lineStrips),
+                             threshold);
+}
+
+CLinearDecoder::LineRetry CLinearDecoder::NextLineRetry(LINERETRIES* retries, bool twoLevel, bool fast) {
+    // Other thresholds, then the image's own threshold on two-level images. Once the time
+    // budget is spent no further pass is made; the run is kept as it is.
+    if (TimeBudgetExceeded()) return LINE_RETRY_NONE;
+    if (!twoLevel && !fast && retries->thresholdsTried < 4) {
+        retries->threshold = kRetryThresholds[retries->thresholdsTried++];
+        return LINE_RETRY_THRESHOLD;
+    }
+    if (twoLevel && image->threshold != 0 && !retries->halvedTried) {
+        retries->halvedTried = true;
+        if (fast) return LINE_RETRY_GIVE_UP;
+        retries->threshold = image->threshold / 2;
+        return LINE_RETRY_THRESHOLD;
+    }
+    if (twoLevel && !retries->imageThresholdTried) {
+        retries->imageThresholdTried = true;
+        if (fast) return LINE_RETRY_GIVE_UP;
+        return LINE_RETRY_IMAGE_THRESHOLD;
+    }
+    return LINE_RETRY_NONE;
+}
+
+void CLinearDecoder::RecordFailedLine(const BD_POINT* P, const bdvector<SCANPOINT>& samples, double threshold,
+                                      const SEGMENTPARAMS* segment) {
+    FAILEDPOINT failed;
+    failed.probe = *P;
+    StripEndPoint(&failed.start, &lineStrips, 0, &samples, true);
+    StripEndPoint(&failed.end, &lineStrips, lineStrips.count - 1, &samples, false);
+    failed.edgeThreshold = threshold;
+    failed.narrowWidth = NarrowWidthEstimate(&lineStrips);
+    failed.segment = *segment;
+    failedPoints.Add(failed);
 }

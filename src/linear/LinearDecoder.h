@@ -8,12 +8,13 @@
 // Where its stages live:
 //   LinearDecoder.cpp   construction, Decode (entry of one call)
 //   PostPass.cpp        PostPass, MinResultHeight, TraceFailedPoint, RetryLocated,
-//                       DecodeLocatedQuad (free helpers in PostPass.h)
+//                       DecodeLocatedQuad and its stages (free helpers in PostPass.h)
 //   LineScan.cpp        ScanDirections, ScanLines, SplitSegments, DecodeLine, ConfirmedBySecondLine,
 //                       the linear gate
 //   SegmentProbe.cpp    ProbeSegment (tilt, point and module from two parallel probe lines)
-//   LineDecode.cpp      DecodeAlongLine, SampleLine, FindSymbolExtent, StripEndPoint,
-//                       NarrowWidthEstimate
+//   LineDecode.cpp      DecodeAlongLine and its stages (DecodeExtent, SymbolCoversProbe,
+//                       FinishLineResult, NextLineRetry, RecordFailedLine), SampleLine,
+//                       FindSymbolExtent, StripEndPoint, NarrowWidthEstimate
 //   SymbolOutline.cpp   GrowSymbolByWidths, GrowSymbolByEdges, ProbeParallelLine,
 //                       FindStrongEdges, CheckParallelEdges, CountMatchingWidthPoints,
 //                       PaintSymbol (the painting rule)
@@ -32,8 +33,25 @@
 #include "TwoOfFive.h"
 #include "UpcEan.h"
 
+// The fewest edges, and bars and spaces, a line must give before any symbology is tried.
+enum : unsigned { LINEAR_MIN_STRIPS = 14 };
+
 class CLinearDecoder : public CDecoderBase {
 public:
+    // Where the retries of one decode line go next.
+    enum LineRetry {
+        LINE_RETRY_THRESHOLD,        // find the edges again with the new threshold
+        LINE_RETRY_IMAGE_THRESHOLD,  // take the edges at the image's own threshold
+        LINE_RETRY_GIVE_UP,          // stop without keeping the place
+        LINE_RETRY_NONE,             // nothing left to try: keep the place for the post-pass
+    };
+    // The retries one decode line has made: the edge threshold in use and what was tried.
+    struct LINERETRIES {
+        double threshold = 0;
+        int thresholdsTried = 0;
+        bool halvedTried = false;
+        bool imageThresholdTried = false;
+    };
     // A place where a symbol-like run was found but not decoded.
     struct FAILEDPOINT {
         BD_POINT probe;         // the point the decode line was drawn through
@@ -73,6 +91,20 @@ public:
     // --- decoding along a line (LineDecode.cpp)
     bool DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* segment, DECODERESULT* result, bool paint, double slope,
                          double inverseSlope, double module, double threshold);
+    // The strips between the extent's edges decoded: the strongest edges first, then (unless
+    // strongestOnly) other selections of weak edges.
+    bool DecodeExtent(DECODERESULT* result, unsigned* first, unsigned* last, unsigned firstEdge, unsigned lastEdge,
+                      double module, bool strongestOnly);
+    // The decoded strips' end points, and whether the probe point lies between them.
+    bool SymbolCoversProbe(const BD_POINT* P, BD_POINT* startPoint, BD_POINT* endPoint, unsigned first, unsigned last,
+                           const bdvector<SCANPOINT>& samples);
+    // Bar count and corners of a decoded line, then its outline across the bars.
+    bool FinishLineResult(DECODERESULT* result, BD_POINT startPoint, BD_POINT endPoint, unsigned first, unsigned last,
+                          const SEGMENTPARAMS* segment, bool paint, double slope, double threshold);
+    LineRetry NextLineRetry(LINERETRIES* retries, bool twoLevel, bool fast);
+    // Keeps a run that looked like a symbol but did not decode, for the post-pass.
+    void RecordFailedLine(const BD_POINT* P, const bdvector<SCANPOINT>& samples, double threshold,
+                          const SEGMENTPARAMS* segment);
     void SampleLine(const BD_POINT* P, bdvector<SCANPOINT>* out, int* probeIndex, double slope, double inverseSlope);
     bool FindSymbolExtent(unsigned* firstEdge, unsigned* lastEdge, const bdvector<EDGEDESCR>* edges,
                           const bdvector<unsigned int>* validEdges, unsigned probeEdge, double module) const;
@@ -175,6 +207,24 @@ public:
     // Decodes the region of four corners from the dark coverage of all its lines and
     // routes what it reads.
     bool DecodeLocatedQuad(const BD_POINT corners[4], const DECODERESULT* entry);
+    // A candidate region as the coverage reading walks it: its first side lengthened so
+    // that the quiet zones are inside, its length and height, and the slope and sign of
+    // the moves across it.
+    struct LOCATEDFRAME {
+        BD_POINT p0, p1;
+        int length = 0;
+        int height = 0;
+        float slope = 0;
+        int sign = 1;
+    };
+    bool FrameLocatedQuad(const BD_POINT corners[4], LOCATEDFRAME* frame) const;
+    bool OffsetAcross(const LOCATEDFRAME& frame, BD_POINT* out, BD_POINT p, int d) const;
+    // How many of the region's lines see each position along it dark (into coverage).
+    bool MeasureDarkCoverage(const LOCATEDFRAME& frame);
+    // Bars where more than 60 % of the lines are dark (into coverageStrips).
+    bool CoverageToStrips(const LOCATEDFRAME& frame);
+    // Corners and bar count of a decoded region, and where the result goes.
+    bool FinishLocatedResult(const LOCATEDFRAME& frame, unsigned first, unsigned last);
     bdvector<DECODERESULT> locatedCandidates;
     bdvector<WIDTHPOINT1> traceFirst;
     bdvector<WIDTHPOINT1> traceReference;

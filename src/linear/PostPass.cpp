@@ -235,15 +235,27 @@ bool CLinearDecoder::RetryLocated(DECODERESULT* entry) {
 }
 
 bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* /*entry*/) {
-    bdvector<SCANPOINT>& profile = *scanBuffer;
+    LOCATEDFRAME frame;
+    if (!FrameLocatedQuad(q, &frame)) return false;
+    if (!MeasureDarkCoverage(frame)) return false;
+    if (!CoverageToStrips(frame)) return false;
+    unsigned first = 0, last = 0;
+    if (!DecodeStrips(&locatedResult, &first, &last, &coverageStrips, NarrowWidthEstimate(&coverageStrips)))
+        return false;
+    if (first >= coverageStrips.count) first = coverageStrips.count - 1;
+    if (last >= coverageStrips.count) last = coverageStrips.count - 1;
+    return FinishLocatedResult(frame, first, last);
+}
 
+bool CLinearDecoder::FrameLocatedQuad(const BD_POINT q[4], LOCATEDFRAME* frame) const {
     // The first side, lengthened so that the quiet zones are inside.
-    BD_POINT p0 = q[0], p1 = q[1];
-    MovePixelBeyond(&p0, q[1], 12);
-    MovePixelBeyond(&p1, q[0], 12);
-    const int len = RoundToInt(std::hypot(static_cast<double>(p1.x) - p0.x, static_cast<double>(p1.y) - p0.y));
-    if (len <= 10) return false;
-    const uint32_t counters = static_cast<uint32_t>(len) + 10;
+    frame->p0 = q[0];
+    frame->p1 = q[1];
+    MovePixelBeyond(&frame->p0, q[1], 12);
+    MovePixelBeyond(&frame->p1, q[0], 12);
+    const BD_POINT p0 = frame->p0, p1 = frame->p1;
+    frame->length = RoundToInt(std::hypot(static_cast<double>(p1.x) - p0.x, static_cast<double>(p1.y) - p0.y));
+    if (frame->length <= 10) return false;
 
     // Which side of the first side the region lies on: moves across go towards it.
     const float s = PixelSlope(q[0], q[1]);
@@ -253,13 +265,22 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
     else
         f = static_cast<float>(q[3].y) - s * static_cast<float>(q[3].x) <
             static_cast<float>(q[1].y) - s * static_cast<float>(q[1].x);
-    const int sign = f ? -1 : 1;
-    auto across = [&](BD_POINT* out, BD_POINT p, int d) { return OffsetPixelAcrossSlope(out, p, sign * d, s); };
+    frame->slope = s;
+    frame->sign = f ? -1 : 1;
+    frame->height = RoundToInt(std::hypot(static_cast<double>(q[0].x) - q[2].x, static_cast<double>(q[0].y) - q[2].y));
+    return true;
+}
 
+bool CLinearDecoder::OffsetAcross(const LOCATEDFRAME& frame, BD_POINT* out, BD_POINT p, int d) const {
+    return OffsetPixelAcrossSlope(out, p, frame.sign * d, frame.slope);
+}
+
+bool CLinearDecoder::MeasureDarkCoverage(const LOCATEDFRAME& frame) {
+    bdvector<SCANPOINT>& profile = *scanBuffer;
+    const int hgt = frame.height;
     // Levels from the middle line of the region.
-    const int hgt = RoundToInt(std::hypot(static_cast<double>(q[0].x) - q[2].x, static_cast<double>(q[0].y) - q[2].y));
     BD_POINT a, b;
-    if (!across(&a, p0, hgt / 2) || !across(&b, p1, hgt / 2)) return false;
+    if (!OffsetAcross(frame, &a, frame.p0, hgt / 2) || !OffsetAcross(frame, &b, frame.p1, hgt / 2)) return false;
     SampleSegmentProfileN(&profile, a, b, 2);
     if (profile.count < 2) return false;
     SEGMENTPARAMS stats;
@@ -269,12 +290,13 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
     const int t = static_cast<int>(std::floor((stats.max - stats.min) / 12.0 + 0.5));
 
     // Dark coverage: how many lines of the region see each position along it dark.
+    const uint32_t counters = static_cast<uint32_t>(frame.length) + 10;
     coverage.Reserve(counters);
     coverage.count = counters;
     for (uint32_t k = 0; k < counters; ++k) coverage[k] = 0;
     for (int i = 1; i <= hgt; ++i) {
         if (TimeBudgetExceeded()) return false;
-        if (!across(&a, p0, i) || !across(&b, p1, i)) return false;
+        if (!OffsetAcross(frame, &a, frame.p0, i) || !OffsetAcross(frame, &b, frame.p1, i)) return false;
         SampleSegmentProfileN(&profile, a, b, 2);
         FindWidthPointsProfile(0, static_cast<int>(profile.count) - 1, profile, &traceCandidates, t, mid,
                                ProfileBorderEnds(profile));
@@ -286,9 +308,13 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
             for (int k = from; k <= to; ++k) ++coverage[static_cast<uint32_t>(k)];
         }
     }
+    return true;
+}
 
+bool CLinearDecoder::CoverageToStrips(const LOCATEDFRAME& frame) {
     // Bars where more than 60 % of the lines are dark, edges placed between counters.
-    const unsigned Q = static_cast<unsigned>(RoundToInt(0.6 * hgt));
+    const int len = frame.length;
+    const unsigned Q = static_cast<unsigned>(RoundToInt(0.6 * frame.height));
     const unsigned* c = coverage.data;
     const int endIndex = len + 9;
     int j = 1;
@@ -315,16 +341,13 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
         space.width = u - e;
         coverageStrips.Add(space);
     }
-    if (coverageStrips.count < 14) return false;
+    return coverageStrips.count >= LINEAR_MIN_STRIPS;
+}
 
-    unsigned first = 0, last = 0;
-    if (!DecodeStrips(&locatedResult, &first, &last, &coverageStrips, NarrowWidthEstimate(&coverageStrips)))
-        return false;
-    if (first >= coverageStrips.count) first = coverageStrips.count - 1;
-    if (last >= coverageStrips.count) last = coverageStrips.count - 1;
-
-    // Corners from the lengthened first side and the side Hgt across from it.
-    SampleSegmentProfile(&profile, p0, p1);
+bool CLinearDecoder::FinishLocatedResult(const LOCATEDFRAME& frame, unsigned first, unsigned last) {
+    // Corners from the lengthened first side and the side the region's height across from it.
+    bdvector<SCANPOINT>& profile = *scanBuffer;
+    SampleSegmentProfile(&profile, frame.p0, frame.p1);
     if (profile.count == 0) return false;
     int startIndex = static_cast<int>(coverageStrips[first].start);
     if (startIndex < 0) startIndex = 0;
@@ -335,9 +358,9 @@ bool CLinearDecoder::DecodeLocatedQuad(const BD_POINT q[4], const DECODERESULT* 
     SetResultCorner(&locatedResult, 0, start);
     SetResultCorner(&locatedResult, 1, end);
     BD_POINT corner;
-    across(&corner, start, hgt);
+    OffsetAcross(frame, &corner, start, frame.height);
     SetResultCorner(&locatedResult, 2, corner);
-    across(&corner, end, hgt);
+    OffsetAcross(frame, &corner, end, frame.height);
     SetResultCorner(&locatedResult, 3, corner);
     const unsigned span = last > first ? last - first : first - last;
     locatedResult.barCount = static_cast<int>(((span + 1) >> 1) + 1);

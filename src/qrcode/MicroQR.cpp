@@ -1,5 +1,6 @@
 // Micro QR M1-M4: orientation and format from the single finder, sampling through one
 // transform, masks, function patterns, segments and the result.
+#include "OutlineFit.h"
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
 
@@ -38,18 +39,6 @@ int TruncCoordinate(double v) {
 }
 
 }  // namespace
-
-void CQRCodeDecoder::NormaliseMicroCorners() {
-    bdvector<BD_RPOINT>& c = finder1.corners;
-    if (c.count < 4) return;
-    const double v = (c[1].y - c[3].y) * (c[2].x - c[3].x) - (c[1].x - c[3].x) * (c[2].y - c[3].y);
-    if (v < 0) return;
-    const BD_RPOINT c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
-    c[0] = c2;
-    c[1] = c3;
-    c[2] = c0;
-    c[3] = c1;
-}
 
 bool CQRCodeDecoder::ReadMicroFormatBits(CBitArray& bits, int k, const CPerspectiveTransform& t0,
                                          unsigned char level) const {
@@ -231,7 +220,7 @@ bool CQRCodeDecoder::DecodeMicroQR() {
     meanModule = finder1.moduleSize;
     // The fitted outline may run either way round: bring it to one orientation before the
     // format transform is built on it.
-    NormaliseMicroCorners();
+    COutlineRect::NormaliseCornerSense(&finder1.corners);
     CPerspectiveTransform t0;
     MakeTransform(t0, finder1.corners, 2, 3, 1, 0);
     int rotation = 0;

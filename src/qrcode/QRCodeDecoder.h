@@ -272,7 +272,6 @@ public:
 
     // --- MicroQR.cpp: Micro QR M1-M4 from the one finder in finder1.
     bool DecodeMicroQR();
-    void NormaliseMicroCorners();
     bool FindMicroFormat(int& rotation, const CPerspectiveTransform& formatTransform);
     bool ReadMicroFormatBits(CBitArray& bits, int rotation, const CPerspectiveTransform& formatTransform,
                              unsigned char level) const;
