@@ -4,8 +4,8 @@
 // every committed seed and regression input as the fuzz targets do.
 //
 // QV_WRITE_FUZZ_SEEDS=<dir> writes the seeds to <dir>/raw, <dir>/pgm, <dir>/qrmodules,
-// <dir>/dmmodules, <dir>/aztecmodules and <dir>/pdf417codewords (for refreshing
-// tests/fuzz/seeds).
+// <dir>/dmmodules, <dir>/aztecmodules, <dir>/pdf417codewords and <dir>/pdf417lines (for
+// refreshing tests/fuzz/seeds).
 #include <gtest/gtest.h>
 
 #include <zint.h>
@@ -19,15 +19,16 @@
 #include "AztecMatrix.h"
 #include "DMMatrix.h"
 #include "Harness.h"
-#include "MicroPDF417Test.h"
-#include "PDF417Stream.h"
 #include "QRMatrix.h"
 #include "Result.h"
 #include "fuzz/AztecStages.h"
 #include "fuzz/DmStages.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/Pdf417Lines.h"
 #include "fuzz/Pdf417Stages.h"
 #include "fuzz/QrStages.h"
+#include "MicroPDF417Test.h"
+#include "PDF417Stream.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ const SeedSpec kSeeds[] = {
     {"qr-v2", BARCODE_QRCODE, TYPE_QR, "https://example.com/fuzz", 0, 3, false, kBothPolarities},
     {"microqr", BARCODE_MICROQR, TYPE_QR, "12345", 0, 4, false, kMicroQr},
     {"datamatrix", BARCODE_DATAMATRIX, 0, "Fuzz DM", 0, 3, false, 0},
-    {"pdf417", BARCODE_PDF417, 0, "Fuzz PDF417", 0, 2, false, 0},
+    {"pdf417", BARCODE_PDF417, TYPE_PDF417, "Fuzz PDF417", 0, 2, false, 0},
     {"micropdf417", BARCODE_MICROPDF417, 0, "Fuzz", 0, 2, false, 0},
     {"aztec", BARCODE_AZTEC, TYPE_AZTEC, "Fuzz Aztec", 0, 3, false, 0},
 };
@@ -244,6 +245,156 @@ TEST(FuzzSeeds, QrStageSeedsDecode) {
     }
 }
 
+// PDF417 codeword-stage seeds (layout in Pdf417Stages.h): libzint symbols' codeword lists,
+// MicroPDF417 lists, a damaged Reed-Solomon block and a stream alone.
+std::vector<uint8_t> Pdf417Seed(int mode, int level, const SYMBOLDESCR& d, const std::vector<int>& codewords) {
+    std::vector<uint8_t> seed = {uint8_t(mode), uint8_t(level), d.rows, d.columns};
+    for (int c : codewords) {
+        const int v = c == PDF417_ERASURE ? 1000 : c;
+        seed.push_back(uint8_t(v >> 8));
+        seed.push_back(uint8_t(v & 0xFF));
+    }
+    return seed;
+}
+
+TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
+    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
+    if (out) fs::create_directories(fs::path(out) / "pdf417codewords");
+    struct Seed {
+        std::string name;
+        std::vector<uint8_t> input;
+    };
+    std::vector<Seed> seeds;
+    struct ZintSeed {
+        const char* name;
+        const char* data;
+        int level;
+    };
+    const ZintSeed zintSeeds[] = {
+        {"text-l0", "PDF417 Text, lower case & Mixed 123; punctuation!", 0},
+        {"bytes-l2", "bytes \x01\x02\xfe\xff \xe9t\xe9 and more bytes", 2},
+        {"digits-l4", "0123456789012345678901234567890123456789", 4},
+        {"mixed-l5", "Mixed 12345678901234 \x7f\x80 text", 5},
+    };
+    for (const ZintSeed& z : zintSeeds) {
+        pdf417test::SymbolList s = pdf417test::ZintPdf417(Unescape(z.data), z.level, 3);
+        ASSERT_TRUE(s.error.empty()) << z.name << ": " << s.error;
+        if (std::string(z.name) == "mixed-l5") s.codewords[4] = PDF417_ERASURE;  // one erasure to mend
+        seeds.push_back({z.name, Pdf417Seed(1, z.level, s.descr, s.codewords)});
+    }
+    const pdf417test::SymbolList micro = pdf417test::MicroList({916, 1, 223}, 6, 4, 8);
+    seeds.push_back({"micro-916", Pdf417Seed(2, 8, micro.descr, micro.codewords)});
+    const pdf417test::SymbolList micro908 = pdf417test::MicroList({908, 453, 179}, 6, 4, 8);
+    seeds.push_back({"micro-908-aim", Pdf417Seed(2 | 4, 8, micro908.descr, micro908.codewords)});
+    std::vector<int> block = pdf417test::Block({10, 20, 30, 40, 50, 60, 70, 80}, 8);
+    block[2] = 0;
+    block[5] = PDF417_ERASURE;
+    seeds.push_back({"rs-block", Pdf417Seed(0, 7, SYMBOLDESCR(), block)});
+    // MicroPDF417 lines of libzint symbols, each row read from its left RAP, some also
+    // from the right one.
+    for (int columns : {1, 3, 4}) {
+        const microtest::MicroSymbol m = microtest::ZintMicro("Micro lines " + std::to_string(columns), columns);
+        ASSERT_TRUE(m.error.empty()) << m.error;
+        std::vector<uint8_t> seed = {uint8_t(1 << 5), uint8_t(columns - 1), 255, uint8_t(columns)};
+        for (int r = 0; r < m.rows; ++r)
+            for (bool left : {true, false}) {
+                if (!left && r % 2) continue;
+                const CODEWORDLINEDESCR line = microtest::RowLine(m, r, left, r);
+                seed.push_back(uint8_t((left ? 0x80 : 0) | line.codewords.count));
+                for (const CODEWORDDESCR& e : line.codewords) {
+                    const int v = e.cluster < 3 ? (e.cluster << 14) | e.codeword
+                                  : e.cluster == MICROPDF417_RAP_ENTRY ? (3 << 14) | (1 << 13) | e.codeword
+                                                                       : 3 << 14;
+                    seed.push_back(uint8_t(v >> 8));
+                    seed.push_back(uint8_t(v & 0xFF));
+                }
+            }
+        seeds.push_back({"micro-lines-" + std::to_string(columns), seed});
+    }
+    SYMBOLDESCR streamOnly;
+    streamOnly.rows = 0;
+    streamOnly.columns = 0;
+    seeds.push_back({"stream", Pdf417Seed(3, 0, streamOnly, {8, 900, 453, 179, 901, 65, 902, 1, 223})});
+
+    for (const Seed& seed : seeds) {
+        EXPECT_TRUE(RunPdf417StagesInput(seed.input.data(), seed.input.size())) << seed.name;
+        const int mode = seed.input[0] & 3;
+        if (seed.input[0] & (1 << 5)) {
+            // The lines seeds must reach the stream decoding and decode.
+            pdf417stages::Buffers b;
+            CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
+            d.settings = &b.settings;
+            bdvector<CODEWORDLINEDESCR> lines;
+            pdf417stages::ReadLines(&lines, seed.input.data() + 4, seed.input.size() - 4);
+            SYMBOLDESCR descr;
+            descr.columns = seed.input[3];
+            bdvector<int> list;
+            ASSERT_TRUE(d.GetMicroDecoder()->MatrixFromLines(&list, &lines, &descr)) << seed.name;
+            EXPECT_EQ(d.CorrectAndDecode(&list, &descr), 0) << seed.name;
+        } else if (mode == 1 || mode == 2) {
+            // The list seeds must reach the stream decoding.
+            pdf417stages::Buffers b;
+            b.settings.microPdf417AimPrefix = (seed.input[0] >> 2) & 1;
+            CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
+            d.settings = &b.settings;
+            SYMBOLDESCR descr;
+            descr.rows = seed.input[2];
+            descr.columns = seed.input[3];
+            descr.ecLevel = seed.input[1];
+            descr.isMicro = mode == 2;
+            bdvector<int> list;
+            for (size_t i = 4; i + 1 < seed.input.size(); i += 2) {
+                const int v = (seed.input[i] << 8) | seed.input[i + 1];
+                list.Add(v >= 1000 ? int(PDF417_ERASURE) : v);
+            }
+            EXPECT_EQ(d.CorrectAndDecode(&list, &descr), 0) << seed.name;
+        }
+        if (out) WriteFile(fs::path(out) / "pdf417codewords" / seed.name, seed.input);
+    }
+}
+
+// PDF417 line-stage seeds (layout in Pdf417Lines.h): the module rows of libzint symbols at
+// 2 pixels per module, each read as two lines, which must decode.
+TEST(FuzzSeeds, Pdf417LineSeedsDecode) {
+    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
+    if (out) fs::create_directories(fs::path(out) / "pdf417lines");
+    struct LineSeed {
+        const char* name;
+        const char* data;
+        int columns, level;
+        uint8_t options;
+    };
+    const LineSeed lineSeeds[] = {
+        {"two-columns", "Fuzz PDF417 lines", 2, 1, 4},
+        {"four-columns-effort2", "0123456789 lines of bars and spaces", 4, 2, 2 | 4},
+    };
+    for (const LineSeed& l : lineSeeds) {
+        qvtest::RenderOptions o;
+        o.moduleSize = 1;
+        o.quietZone = 0;
+        o.option1 = l.level;
+        o.option2 = l.columns;
+        const qvtest::Rendered r = qvtest::Render(BARCODE_PDF417, l.data, o);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        std::vector<uint8_t> seed = {l.options, 34};
+        for (const std::vector<uint8_t>& row : r.modules)
+            for (int copy = 0; copy < 2; ++copy) {
+                // Runs of modules, each w modules wide as 2w pixels: byte 8 w - 1.
+                for (size_t i = 0; i < row.size();) {
+                    size_t j = i;
+                    while (j < row.size() && row[j] == row[i]) ++j;
+                    seed.push_back(uint8_t(8 * (j - i) - 1));
+                    i = j;
+                }
+                seed.push_back(0);
+            }
+        int status = -1;
+        EXPECT_TRUE(RunPdf417LinesInput(seed.data(), seed.size(), &status)) << l.name;
+        EXPECT_EQ(status, 0) << l.name;
+        if (out) WriteFile(fs::path(out) / "pdf417lines" / l.name, seed);
+    }
+}
+
 // Data Matrix stage seeds: mapping matrices of several sizes and schemes (one read
 // mirrored), all their codewords, and their corrected data codewords.
 struct DmSeedSpec {
@@ -397,114 +548,6 @@ TEST(FuzzSeeds, AztecStageSeedsDecode) {
     }
 }
 
-// PDF417 codeword-stage seeds (layout in Pdf417Stages.h): libzint symbols' codeword lists,
-// MicroPDF417 lists, a damaged Reed-Solomon block and a stream alone.
-std::vector<uint8_t> Pdf417Seed(int mode, int level, const SYMBOLDESCR& d, const std::vector<int>& codewords) {
-    std::vector<uint8_t> seed = {uint8_t(mode), uint8_t(level), d.rows, d.columns};
-    for (int c : codewords) {
-        const int v = c == PDF417_ERASURE ? 1000 : c;
-        seed.push_back(uint8_t(v >> 8));
-        seed.push_back(uint8_t(v & 0xFF));
-    }
-    return seed;
-}
-
-TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
-    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
-    if (out) fs::create_directories(fs::path(out) / "pdf417codewords");
-    struct Seed {
-        std::string name;
-        std::vector<uint8_t> input;
-    };
-    std::vector<Seed> seeds;
-    struct ZintSeed {
-        const char* name;
-        const char* data;
-        int level;
-    };
-    const ZintSeed zintSeeds[] = {
-        {"text-l0", "PDF417 Text, lower case & Mixed 123; punctuation!", 0},
-        {"bytes-l2", "bytes \x01\x02\xfe\xff \xe9t\xe9 and more bytes", 2},
-        {"digits-l4", "0123456789012345678901234567890123456789", 4},
-        {"mixed-l5", "Mixed 12345678901234 \x7f\x80 text", 5},
-    };
-    for (const ZintSeed& z : zintSeeds) {
-        pdf417test::SymbolList s = pdf417test::ZintPdf417(Unescape(z.data), z.level, 3);
-        ASSERT_TRUE(s.error.empty()) << z.name << ": " << s.error;
-        if (std::string(z.name) == "mixed-l5") s.codewords[4] = PDF417_ERASURE;  // one erasure to mend
-        seeds.push_back({z.name, Pdf417Seed(1, z.level, s.descr, s.codewords)});
-    }
-    const pdf417test::SymbolList micro = pdf417test::MicroList({916, 1, 223}, 6, 4, 8);
-    seeds.push_back({"micro-916", Pdf417Seed(2, 8, micro.descr, micro.codewords)});
-    const pdf417test::SymbolList micro908 = pdf417test::MicroList({908, 453, 179}, 6, 4, 8);
-    seeds.push_back({"micro-908-aim", Pdf417Seed(2 | 4, 8, micro908.descr, micro908.codewords)});
-    std::vector<int> block = pdf417test::Block({10, 20, 30, 40, 50, 60, 70, 80}, 8);
-    block[2] = 0;
-    block[5] = PDF417_ERASURE;
-    seeds.push_back({"rs-block", Pdf417Seed(0, 7, SYMBOLDESCR(), block)});
-    // MicroPDF417 lines of libzint symbols, each row read from its left RAP, some also
-    // from the right one.
-    for (int columns : {1, 3, 4}) {
-        const microtest::MicroSymbol m = microtest::ZintMicro("Micro lines " + std::to_string(columns), columns);
-        ASSERT_TRUE(m.error.empty()) << m.error;
-        std::vector<uint8_t> seed = {uint8_t(1 << 5), uint8_t(columns - 1), 255, uint8_t(columns)};
-        for (int r = 0; r < m.rows; ++r)
-            for (bool left : {true, false}) {
-                if (!left && r % 2) continue;
-                const CODEWORDLINEDESCR line = microtest::RowLine(m, r, left, r);
-                seed.push_back(uint8_t((left ? 0x80 : 0) | line.codewords.count));
-                for (const CODEWORDDESCR& e : line.codewords) {
-                    const int v = e.cluster < 3 ? (e.cluster << 14) | e.codeword
-                                  : e.cluster == MICROPDF417_RAP_ENTRY ? (3 << 14) | (1 << 13) | e.codeword
-                                                                       : 3 << 14;
-                    seed.push_back(uint8_t(v >> 8));
-                    seed.push_back(uint8_t(v & 0xFF));
-                }
-            }
-        seeds.push_back({"micro-lines-" + std::to_string(columns), seed});
-    }
-    SYMBOLDESCR streamOnly;
-    streamOnly.rows = 0;
-    streamOnly.columns = 0;
-    seeds.push_back({"stream", Pdf417Seed(3, 0, streamOnly, {8, 900, 453, 179, 901, 65, 902, 1, 223})});
-
-    for (const Seed& seed : seeds) {
-        EXPECT_TRUE(RunPdf417StagesInput(seed.input.data(), seed.input.size())) << seed.name;
-        const int mode = seed.input[0] & 3;
-        if (seed.input[0] & (1 << 5)) {
-            // The lines seeds must reach the stream decoding and decode.
-            pdf417stages::Buffers b;
-            CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-            d.settings = &b.settings;
-            bdvector<CODEWORDLINEDESCR> lines;
-            pdf417stages::ReadLines(&lines, seed.input.data() + 4, seed.input.size() - 4);
-            SYMBOLDESCR descr;
-            descr.columns = seed.input[3];
-            bdvector<int> list;
-            ASSERT_TRUE(d.GetMicroDecoder()->MatrixFromLines(&list, &lines, &descr)) << seed.name;
-            EXPECT_EQ(d.CorrectAndDecode(&list, &descr), 0) << seed.name;
-        } else if (mode == 1 || mode == 2) {
-            // The list seeds must reach the stream decoding.
-            pdf417stages::Buffers b;
-            b.settings.microPdf417AimPrefix = (seed.input[0] >> 2) & 1;
-            CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-            d.settings = &b.settings;
-            SYMBOLDESCR descr;
-            descr.rows = seed.input[2];
-            descr.columns = seed.input[3];
-            descr.ecLevel = seed.input[1];
-            descr.isMicro = mode == 2;
-            bdvector<int> list;
-            for (size_t i = 4; i + 1 < seed.input.size(); i += 2) {
-                const int v = (seed.input[i] << 8) | seed.input[i + 1];
-                list.Add(v >= 1000 ? int(PDF417_ERASURE) : v);
-            }
-            EXPECT_EQ(d.CorrectAndDecode(&list, &descr), 0) << seed.name;
-        }
-        if (out) WriteFile(fs::path(out) / "pdf417codewords" / seed.name, seed.input);
-    }
-}
-
 std::vector<uint8_t> ReadFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -523,6 +566,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"dmmodules", [](const uint8_t* d, size_t n) { return RunDmStagesInput(d, n); }},
     {"aztecmodules", [](const uint8_t* d, size_t n) { return RunAztecStagesInput(d, n); }},
     {"pdf417codewords", [](const uint8_t* d, size_t n) { return RunPdf417StagesInput(d, n); }},
+    {"pdf417lines", [](const uint8_t* d, size_t n) { return RunPdf417LinesInput(d, n); }},
 };
 
 // Every committed seed and every minimised fuzz finding, decoded as the targets do.

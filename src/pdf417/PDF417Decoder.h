@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "DecoderBase.h"
+#include "PDF417Tables.h"
 #include "ProjectiveTransform.h"
 
 class CPDF417DecoderMicro;
@@ -82,6 +83,44 @@ struct CODEWORDLINEDESCR {
     bdvector<CODEWORDDESCR> codewords;        // in reading order
 };
 
+// One start or stop pattern located on a scan line.
+struct STST_DESCR {
+    unsigned char side = 0;                   // polarity of the edge before the pattern's first strip
+    unsigned char kind = 0;                   // 1 start pattern, 0 stop pattern
+    BD_POINT outer;                           // the pattern's outer bar edge on the line
+    BD_POINT inner;                           // its other end
+    double width = 0;                         // the first eight elements across the bars, in pixels
+};
+
+// One vote for a cell of the codeword matrix.
+struct CODEWORDINMATRIX {
+    uint16_t codeword = 0;
+    int line = 0;                             // position of the voting line in rowLines
+};
+
+// A row indicator's row on one line, for the sequence check.
+struct ROWSEQUENCE {
+    int line = 0;                             // position in rowLines
+    unsigned char row = 0;
+};
+
+// One weighted vote for a symbol parameter.
+struct LRMEASURE {
+    unsigned char value = 0;
+    double score = 0;
+    uint16_t codeword = 0;                    // the indicator codeword it came from
+};
+
+// An unreadable first codeword of a line, kept for a second attempt.
+struct PDF417GAP {
+    int first = 0;                            // its elements first..end - 1
+    int end = 0;
+    int position = 0;                         // its entry in the line
+};
+
+// The point of a profile at a sub-sample position, clamped to the profile.
+BD_POINT PDF417ProfilePoint(const bdvector<SCANPOINT>& profile, double position);
+
 // Reed-Solomon decoding over GF(929) with the primitive element 3: a block with K
 // error-correction codewords is a multiple of the generator with the roots 3^1..3^K.
 // Position p (1 <= p <= n) of a block of n codewords is the codeword c[n - p].
@@ -124,6 +163,127 @@ public:
     // The MicroPDF417 decoder, created with this decoder as its owner on first use.
     CPDF417DecoderMicro* GetMicroDecoder();
 
+    // --- PDF417Decoder.cpp: the scan driver and results.
+    void DecodeAllDirections();
+    void ScanImage(float angle);
+    // Decodes the place found on the current line; false when the scan must stop.
+    bool DecodePlace();
+    // Located-only reports whose quadrilateral holds the midpoint of start and stop.
+    unsigned CountCandidatesAt(BD_POINT start, BD_POINT stop) const;
+    void FilterCandidates();
+    void AppendResult(uint32_t type, const SYMBOLDESCR& s, bool decoded);
+    // The count and limits that end the scans.
+    bool ScanLimitReached() const;
+
+    // --- PDF417Patterns.cpp: patterns, tilt, outline and codeword recognition.
+    bool FindStartStop(SYMBOLDESCR* s);
+    // Resamples the row from the pattern found and looks for the opposite one.
+    bool ReadAlongRow(SYMBOLDESCR* s, const STST_DESCR& found, double rowSlope, double barSlope, bool d,
+                      const SEGMENTPARAMS* stats, double threshold);
+    // The first start (start) or stop pattern on the line confirmed on a parallel line.
+    bool LocatePattern(STST_DESCR* out, double* rowSlope, double* barSlope, const bdvector<STRIPDESCR>& list,
+                       bool forward, unsigned char side, double threshold, bool start);
+    bool ConfirmPattern(STST_DESCR* out, double* rowSlope, double* barSlope, const bdvector<STRIPDESCR>& list, int k,
+                        int low, int high, bool forward, unsigned char side, double threshold, bool start);
+    void MeasurePatternSlopes(double* rowSlope, double* barSlope, const bdvector<STRIPDESCR>& list, int k, int j,
+                              int from, bool forward, int side);
+    // Patterns whose first element is strip first, read forward or backward (first, first - 1,
+    // ...); false when an element would lie outside the list.
+    bool IsStartPattern(const bdvector<STRIPDESCR>& list, int first, bool forward);
+    bool IsStopPattern(const bdvector<STRIPDESCR>& list, int first, bool forward);
+    bool MatchesGuard(const bdvector<STRIPDESCR>& list, int first, bool forward, const unsigned char expected[6]);
+    // The strip of the pattern's first element (backward: the highest strip of the run).
+    bool FindPatternIndex(int* index, const bdvector<STRIPDESCR>& list, int from, bool forward, bool start);
+    bool FindStartInFirstStrips(int* index, const bdvector<STRIPDESCR>& list, int n);
+    bool FindStopInLastStrips(int* index, const bdvector<STRIPDESCR>& list, int n);
+    bool FindPatternAlongRow(STST_DESCR* out, const bdvector<STRIPDESCR>& list, const SYMBOLDESCR* s, bool wantStop);
+    void TraceSymbolEdges(SYMBOLDESCR* s, double rowSlope, double barSlope);
+    // The edges of a whole profile for the row reader; threshold <= 0 takes the line's own.
+    void FindEdges(bdvector<EDGEDESCR>* out, const bdvector<SCANPOINT>& profile, int first, int last,
+                   double threshold);
+    void SetTValueBounds(double s);
+    bool QuantiseTValues(unsigned char out[6], const double sums[6]) const;
+    void SetWidthBounds(double s);
+    bool QuantiseWidths(unsigned char out[8], const double widths[8]) const;
+    bool ReadCodewordByTValues(uint16_t* codeword, unsigned char* cluster, const STRIPDESCR* first, bool forward,
+                               bool allowNearest);
+    bool ReadCodewordByWidths(uint16_t* codeword, unsigned char* cluster, const STRIPDESCR* first, bool forward,
+                              bool allowNearest);
+    // Exact lookups of a packed key in a cluster's index; -1 when absent.
+    static int LookupByTValues(int cluster, uint32_t key);
+    static int LookupByWidths(int cluster, uint32_t key);
+    static int SearchCodewordIndex(const PDF417_KEYENTRY* index, uint32_t key);
+    // The eight widths in modules of a codeword of a cluster.
+    static void CodewordWidths(unsigned char w[8], int cluster, int codeword);
+    // The nearest codeword of a cluster to a measurement whose quantised values q are
+    // off by one in total (t-values or widths).
+    bool PickNearest(uint16_t* codeword, int cluster, const double measured[8], double s, bool byTValues,
+                     const unsigned char q[8]) const;
+    static double ScoreCandidateWidths(int cluster, int codeword, const double measured[8], double m);
+
+    // --- PDF417Line.cpp: one line of codewords.
+    bool ReadRowLine(bdvector<CODEWORDLINEDESCR>* lines, bdvector<unsigned char>* votes, BD_POINT p1, BD_POINT p2,
+                     int index, SYMBOLDESCR* s, double threshold);
+    bool SampleRowLine(int* resolution, BD_POINT p1, BD_POINT p2, const SYMBOLDESCR* s);
+    // The codewords of the line's strips (profile resolution r samples per pixel).
+    bool ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector<unsigned char>* votes, int index, SYMBOLDESCR* s,
+                        int r);
+    // Reads forward from the element after the start pattern; returns the missing codewords.
+    int ReadForward(double* width, int start, int readFrom, int stop, const SYMBOLDESCR* s);
+    int ReadBackward(double* width, int stop, const SYMBOLDESCR* s);
+    void AppendEntries(int* pending, int* missing, uint16_t codeword, unsigned char cluster);
+    bool PreviousLineRead(int position) const;
+    bool ResyncByWidth(int* element, int* slots, int limit, const bdvector<STRIPDESCR>& list, bool forward,
+                       int maxSlots, double h, double reference);
+    bool RepairSplitCodeword(uint16_t* codeword, unsigned char* cluster, int first, int end,
+                             const bdvector<STRIPDESCR>& list, double h);
+    double ScoreCodewordSpan(uint16_t* codeword, unsigned char* cluster, int first, int end,
+                             const bdvector<STRIPDESCR>& list, int wanted);
+    bool FindStartByOverlap(int* start, int* startEnd, const bdvector<STRIPDESCR>& list, double h);
+    static int ClusterFromNeighbours(int p, const bdvector<CODEWORDDESCR>& list);
+    // Elements first..end - 1 with each element after merge[i] - 1 joined to its two
+    // neighbours.
+    static void MergeElements(STRIPDESCR out[8], int* count, int first, int end, const bdvector<STRIPDESCR>& list,
+                              const int* merge, int mergeCount);
+    // Agreement of elements first..end - 1 with eight expected widths: 1.0 is perfect.
+    static double OverlapScore(const unsigned char expected[8], const bdvector<STRIPDESCR>& list, int first, int end);
+
+    // --- PDF417Matrix.cpp: the row walk and the codeword matrix.
+    bool BuildMatrix(bdvector<int>* out, SYMBOLDESCR* s, double threshold);
+    // Size, level and codeword matrix from the lines in rowLines (columns known).
+    bool MatrixFromLines(bdvector<int>* out, SYMBOLDESCR* s);
+    bool ReadRows(bdvector<CODEWORDLINEDESCR>* lines, SYMBOLDESCR* s, double threshold);
+    bool WalkRows(bdvector<unsigned char>* votes, SYMBOLDESCR* s, double threshold, bool up);
+    // Orders the lines read, settles the columns from columnVotes or the indicators and
+    // aligns the lines read from the stop side; false unless there are 3 lines and 1..30 columns.
+    bool SettleLines(bdvector<CODEWORDLINEDESCR>* lines, SYMBOLDESCR* s);
+    double RowStep(const SYMBOLDESCR* s) const;
+    bool RowLineEndpoints(BD_POINT* p1, BD_POINT* p2, int extension, bool up, const BD_POINT* start,
+                          const BD_POINT* stop, const SYMBOLDESCR* s, double offset);
+    static unsigned char RowFromLeftIndicator(int cluster, int value, const SYMBOLDESCR* s);
+    static unsigned char RowFromIndicator(int cluster, int value, bool left, const SYMBOLDESCR* s);
+    static double LineScore(int position, const CODEWORDLINEDESCR& line, const SYMBOLDESCR* s);
+    static bool VoteByScore(unsigned char* value, uint16_t* codeword, bdvector<LRMEASURE>* votes);
+    static void OrderLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* s);
+    static unsigned char VoteColumns(const bdvector<unsigned char>& votes);
+    unsigned char ColumnsFromIndicators(const bdvector<CODEWORDLINEDESCR>& lines, const SYMBOLDESCR* s);
+    void AlignLine(CODEWORDLINEDESCR* line, int columns);
+    static bool LinesDescending(const bdvector<CODEWORDLINEDESCR>& lines, const SYMBOLDESCR* s);
+    bool GetRowsAndLevel(const bdvector<CODEWORDLINEDESCR>& lines, SYMBOLDESCR* s);
+    bool VoteLevel(uint16_t* firstCodeword, const bdvector<CODEWORDLINEDESCR>& lines, SYMBOLDESCR* s);
+    bool VoteRows(int q, const bdvector<CODEWORDLINEDESCR>& lines, SYMBOLDESCR* s);
+    void DropIndicatorOutliers(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* s);
+    static void CheckIndicatorSequence(bdvector<CODEWORDLINEDESCR>* lines, const bdvector<ROWSEQUENCE>& seq,
+                                       bool left, const SYMBOLDESCR* s);
+    static void CleanClusterSequences(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* s);
+    static bool ContradictsNeighbour(const bdvector<CODEWORDLINEDESCR>& lines, int line, int position, int cluster);
+    void AddVote(int row, int column, uint16_t codeword, int line, const SYMBOLDESCR* s);
+    void VoteLine(bdvector<CODEWORDLINEDESCR>* lines, int line, int row, int cluster, int from, int to, int dir,
+                  const SYMBOLDESCR* s);
+    void PlaceUnindexedLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* s);
+    static uint16_t ResolveCell(int column, const bdvector<CODEWORDINMATRIX>& votes,
+                                const bdvector<CODEWORDLINEDESCR>& lines, const SYMBOLDESCR* s);
+
     // --- PDF417Codewords.cpp: error correction and the codeword stream.
     // Checks the list against the symbol's size, marks erasures, corrects, checks the length
     // descriptor (PDF417), sets descr->quality and decodes into messageBytes. 0 or 3001..3004.
@@ -154,6 +314,19 @@ public:
     CPerspectiveTransform outlineTransform;   // identity at construction
     bdvector<CODEWORDLINEDESCR> rowLines;     // lines of the current symbol
     int microFunction = 0;                    // MicroPDF417 function index of the symbol decoded
+
+    // Work lists of the stages, kept between calls. The pattern confirmation on a parallel
+    // line has lists of its own: the strips of the scan line it confirms stay untouched.
+    bdvector<EDGEDESCR> confirmEdges;
+    bdvector<STRIPDESCR> confirmStrips;
+    bdvector<CODEWORDDESCR> lineEntries;      // the line being read
+    bdvector<PDF417GAP> gaps;                 // its unreadable first codewords
+    bdvector<unsigned char> columnVotes;      // column votes of the current symbol
+    bdvector<bdvector<CODEWORDINMATRIX>> voteMatrix;  // votes per cell, row x columns + column
+    bdvector<int> unindexed;                  // lines without a usable row indicator
+    bdvector<LRMEASURE> measures;             // weighted votes for columns, level and rows
+    bdvector<ROWSEQUENCE> sequence;           // indicator rows for the sequence check
+    bdvector<CODEWORDDESCR> alignScratch;     // a stop-side line being aligned
 
 private:
     CPDF417Decoder(const CPDF417Decoder&) = delete;
