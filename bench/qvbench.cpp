@@ -5,7 +5,7 @@
 // --adversarial WxH (repeatable) decodes the hostile pictures of AdversarialImages.h at
 // that size instead of files: each R times with the options given (no limit unless
 // --time-limit), then once under each of the limits 1, 5 and 20 ms, printing how far
-// each call ran past its limit.
+// each call ran past its limit. --limits-only skips the runs without a limit.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -40,9 +40,14 @@ long PeakRssKb() {
 }
 
 // Pulls the --adversarial WxH pairs out of the arguments; false for a bad size.
-bool TakeAdversarialSizes(std::vector<char*>& args, std::vector<std::pair<int, int>>& sizes, std::string& error) {
+bool TakeAdversarialSizes(std::vector<char*>& args, std::vector<std::pair<int, int>>& sizes, bool& limitsOnly,
+                          std::string& error) {
     std::vector<char*> rest;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (std::string(args[i]) == "--limits-only") {
+            limitsOnly = true;
+            continue;
+        }
         if (std::string(args[i]) != "--adversarial") {
             rest.push_back(args[i]);
             continue;
@@ -70,7 +75,7 @@ double TimedDecode(CDecoderWrap& decoder, const adversarial::Picture& picture, i
     return ms;
 }
 
-int RunAdversarial(const HostOptions& options, const std::vector<std::pair<int, int>>& sizes) {
+int RunAdversarial(const HostOptions& options, const std::vector<std::pair<int, int>>& sizes, bool limitsOnly) {
     static const uint32_t kLimits[3] = {1, 5, 20};
     CDecoderWrap decoder;
     if (decoder.InitLib(nullptr) != 0) return 2;
@@ -82,7 +87,8 @@ int RunAdversarial(const HostOptions& options, const std::vector<std::pair<int, 
             decoder.SetDecoderParams(options.params);
             std::vector<double> times;
             int results = 0;
-            for (int r = 0; r < options.repeat; ++r) times.push_back(TimedDecode(decoder, picture, results));
+            for (int r = 0; r < (limitsOnly ? 0 : options.repeat); ++r)
+                times.push_back(TimedDecode(decoder, picture, results));
             double over[3];
             for (int l = 0; l < 3; ++l) {
                 DW_DECODEPARAMS limited = options.params;
@@ -109,7 +115,8 @@ int main(int argc, char** argv) {
     std::string error;
     std::vector<char*> args(argv, argv + argc);
     std::vector<std::pair<int, int>> sizes;
-    if (!TakeAdversarialSizes(args, sizes, error)) {
+    bool limitsOnly = false;
+    if (!TakeAdversarialSizes(args, sizes, limitsOnly, error)) {
         std::fprintf(stderr, "qvbench: %s\n", error.c_str());
         return 1;
     }
@@ -124,7 +131,7 @@ int main(int argc, char** argv) {
         PrintUsage(stdout, "qvbench", true);
         return 0;
     }
-    if (!sizes.empty()) return RunAdversarial(options, sizes);
+    if (!sizes.empty()) return RunAdversarial(options, sizes, limitsOnly);
     CDecoderWrap decoder;
     int rc = decoder.InitLib(nullptr);
     if (rc == 0) rc = decoder.SetDecoderParams(options.params);

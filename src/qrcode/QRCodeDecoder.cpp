@@ -34,6 +34,7 @@ void CQRCodeDecoder::FindAndDecode() {
     candidates.count = 0;
     if (candidates.capacity < 2) candidates.Allocate(2);
     ForgetTriedTriples();
+    countedList = nullptr;
     if (QrLimitReached()) return;
     ScanImage(0);
     // A flag left by the last row would make the candidate pass skip every triple.
@@ -211,6 +212,17 @@ void CQRCodeDecoder::LoadVersionParameters() {
     for (int i = 0; i < 4; ++i) ecCodewords[i] = row[QRP_EC + i];
 }
 
-bool CQRCodeDecoder::QrLimitReached() const {
-    return FamilyLimitReached(CountQRResults(results), settings->maxQrResults);
+bool CQRCodeDecoder::QrLimitReached() {
+    // The list only grows during the pass, and located-only reports may run into the
+    // thousands: only the results added since the last count are counted. (The overall
+    // maximum, when set, still counts the whole list.)
+    if (countedList != results || countedResults > results->count) {
+        countedList = results;
+        countedResults = 0;
+        qrResultsCounted = 0;
+    }
+    for (; countedResults < results->count; ++countedResults) {
+        if (results->data[countedResults].type & TYPE_QR) ++qrResultsCounted;
+    }
+    return FamilyLimitReached(qrResultsCounted, settings->maxQrResults);
 }

@@ -168,7 +168,7 @@ public:
     // Symbol size, codewords, remainder bits and check codewords of the current version.
     void LoadVersionParameters();
     // The family maximum or the overall maximum of decoded results is reached.
-    bool QrLimitReached() const;
+    bool QrLimitReached();
 
     // --- QRFinder.cpp: row step, finder search on a row, thresholds, finder verification.
     int GetRowStep() const;
@@ -405,4 +405,7 @@ public:
     unsigned char samplesKept = QRSAMPLES_NONE; // QRSAMPLES_*: whether the two lists hold this grid's samples
     unsigned char samplesComplete = 0;          // what that sampling returned
     bdvector<QRFAILEDREADING> failedReadings;   // failed attempts on this grid
+    const bdvector<DECODERESULT>* countedList = nullptr;  // the list the counts below are of
+    uint32_t countedResults = 0;                // its entries counted so far
+    unsigned qrResultsCounted = 0;              // of them, decoded QR Code results
 };
