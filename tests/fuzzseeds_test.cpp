@@ -10,6 +10,7 @@
 
 #include <zint.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,10 @@ const SeedSpec kSeeds[] = {
     {"upce", BARCODE_UPCE, TYPE_UPCE, "0123456", 0, 2, true, 0},
     {"databar", BARCODE_DBAR_OMN, TYPE_DATABAR, "2001234567890", 0, 2, true, 0},
     {"databar-limited", BARCODE_DBAR_LTD, TYPE_DATABAR_LIMITED, "1501234567890", 0, 2, true, 0},
+    {"databar-1px", BARCODE_DBAR_OMN, TYPE_DATABAR, "2001234567890", 0, 1, true, 0},
+    {"databar-limited-1px", BARCODE_DBAR_LTD, TYPE_DATABAR_LIMITED, "1501234567890", 0, 1, true, 0},
+    {"databar-expanded-1px", BARCODE_DBAR_EXP, TYPE_DATABAR_EXPANDED, "[01]98898765432106[3202]012345", GS1_MODE, 1, true,
+     0},
     {"databar-expanded", BARCODE_DBAR_EXP, TYPE_DATABAR_EXPANDED, "[01]98898765432106[3202]012345", GS1_MODE, 2, true, 0},
     {"databar-stacked", BARCODE_DBAR_STK, TYPE_DATABAR_STACKED, "0001234567890", 0, 2, false, 0},
     {"databar-expanded-stacked", BARCODE_DBAR_EXPSTK, TYPE_DATABAR_EXPANDED_STACKED, "[01]98898765432106[3202]012345[15]991231", GS1_MODE,
@@ -97,11 +102,34 @@ std::vector<uint8_t> Source(const SeedSpec& s, int& columns, int& rows) {
                                 r.image.pixels.begin() + size_t(middle + 1) * r.image.width);
 }
 
+// The types a seed decodes with: its own family (with its located-only reports), since the
+// targets' few milliseconds of budget are counted from the first family that runs. Sets
+// the mask choice of the options word; returns the mask when the choice reads it.
+uint32_t SeedMask(const SeedSpec& s, uint32_t& options) {
+    static const uint32_t kChoiceFromInput = 1, kChoiceLinear = 2, kChoiceQr = 3, kChoiceDataBar = 4;
+    uint32_t mask = 0, choice = kChoiceLinear;
+    switch (s.zint) {
+        case BARCODE_QRCODE:
+        case BARCODE_MICROQR: choice = kChoiceQr; break;
+        case BARCODE_DATAMATRIX: choice = kChoiceFromInput, mask = TYPE_DATAMATRIX | TYPE_LOCATED_DATAMATRIX; break;
+        case BARCODE_PDF417:
+        case BARCODE_MICROPDF417: choice = kChoiceFromInput, mask = TYPE_PDF417 | TYPE_LOCATED_PDF417; break;
+        case BARCODE_AZTEC: choice = kChoiceFromInput, mask = TYPE_AZTEC | TYPE_LOCATED_AZTEC; break;
+        default:
+            if (s.type & TYPE_MASK_DATABAR) choice = kChoiceDataBar;
+            break;
+    }
+    options = (options & ~7u) | choice;
+    return mask;
+}
+
 std::vector<uint8_t> RawSeedFor(const SeedSpec& s) {
     int columns = 0, rows = 0;
     const std::vector<uint8_t> source = Source(s, columns, rows);
     const int height = s.oneRow ? 40 : rows * s.module;
-    return RawSeed(s.module, s.module, s.options, 0, columns * s.module, height, source);
+    uint32_t options = s.options;
+    const uint32_t mask = SeedMask(s, options);
+    return RawSeed(s.module, s.module, options, 0, columns * s.module, height, source, mask);
 }
 
 // The PGM seed: the same image as a whole PGM file image; for a 1D symbol one pixel row
@@ -109,18 +137,21 @@ std::vector<uint8_t> RawSeedFor(const SeedSpec& s) {
 std::vector<uint8_t> PgmSeedFor(const SeedSpec& s) {
     const std::vector<uint8_t> raw = RawSeedFor(s);
     const RawCase c = ReadRawCase(raw.data(), raw.size());
+    uint32_t options = s.options;
+    const uint32_t mask = SeedMask(s, options);
     if (s.oneRow) {
         const std::vector<uint8_t> row(c.image.pixels.begin(), c.image.pixels.begin() + c.image.width);
-        return PgmSizedSeed(s.options, 0, c.image.width, 30, row);
+        return PgmSizedSeed(options, 0, c.image.width, 30, row, mask);
     }
     qvtest::Image image(c.image.width, c.image.height);
     image.pixels = c.image.pixels;
-    return PgmSeed(s.options, 0, qvtest::PgmBytes(image));
+    return PgmSeed(options, 0, qvtest::PgmBytes(image), mask);
 }
 
 bool Decodes(const std::vector<uint8_t>& input, bool pgm, uint32_t type) {
     std::vector<unsigned> types;
-    if (!(pgm ? RunPgmInput(input.data(), input.size(), &types) : RunRawInput(input.data(), input.size(), &types)))
+    if (!(pgm ? RunPgmInput(input.data(), input.size(), &types, true)
+              : RunRawInput(input.data(), input.size(), &types, true)))
         return false;
     for (unsigned t : types)
         if (t == type) return true;
@@ -153,6 +184,59 @@ TEST(FuzzSeeds, RenderedSeedsDecodeThroughTheTargetMapping) {
             WriteFile(fs::path(out) / "raw" / s.name, raw);
             if (pgm.size() <= 8192) WriteFile(fs::path(out) / "pgm" / s.name, pgm);
         }
+    }
+}
+
+// PGM seeds the table above does not give: symbols turned off the pixel grid (so that
+// outlines are fitted along slanted edges), stacked DataBar rows, and headers with comments.
+struct PgmSeedSpec {
+    const char* name;
+    int zint;
+    uint32_t type;  // the type bit a decode must report; 0 when the family is not required to read it
+    const char* data;
+    int inputMode;
+    int module;
+    double degrees;
+    const char* header;  // the PGM header, with %d for width and height
+};
+
+const PgmSeedSpec kPgmSeeds[] = {
+    {"qr-turned", BARCODE_QRCODE, TYPE_QR, "Turned QR", 0, 2, 17, "P5\n%d %d\n255\n"},
+    {"qr-comment", BARCODE_QRCODE, TYPE_QR, "Comment", 0, 2, 0, "P5\n# a comment line\n%d %d\n255\n"},
+    // The library reads a comment only right after the magic number: this one is refused.
+    {"qr-late-comment", BARCODE_QRCODE, 0, "Comment", 0, 2, 0, "P5\n%d %d\n# late\n255\n"},
+    {"datamatrix-turned", BARCODE_DATAMATRIX, 0, "Turned DM", 0, 2, 23, "P5\n# turned\n%d %d\n255\n"},
+    {"aztec-turned", BARCODE_AZTEC, 0, "Turned", 0, 2, 31, "P5\n%d %d\n255\n"},
+    {"databar-stacked-turned", BARCODE_DBAR_STK, TYPE_DATABAR_STACKED, "0001234567890", 0, 2, 1, "P5\n%d %d\n255\n"},
+};
+
+TEST(FuzzSeeds, PgmSeedsOfTurnedSymbolsAndCommentsReachTheirFamilies) {
+    const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
+    if (out) fs::create_directories(fs::path(out) / "pgm");
+    for (const PgmSeedSpec& p : kPgmSeeds) {
+        qvtest::RenderOptions o;
+        o.moduleSize = p.module;
+        o.quietZone = 4;
+        o.barHeight = 8;
+        o.rowHeight = 2;
+        o.inputMode = p.inputMode;
+        qvtest::Rendered r = qvtest::Render(p.zint, p.data, o);
+        ASSERT_EQ(r.error, "") << p.name;
+        const qvtest::Image image = p.degrees != 0 ? qvtest::Rotate(r.image, p.degrees) : r.image;
+        char header[64];
+        const int h = std::snprintf(header, sizeof header, p.header, image.width, image.height);
+        std::vector<uint8_t> pgm(header, header + h);
+        pgm.insert(pgm.end(), image.pixels.begin(), image.pixels.end());
+        const SeedSpec like = {p.name, p.zint, p.type, p.data, p.inputMode, p.module, false, 0};
+        uint32_t options = 0;
+        const uint32_t mask = SeedMask(like, options);
+        const std::vector<uint8_t> seed = PgmSeed(options, 0, pgm, mask);
+        EXPECT_LE(seed.size(), 8192u) << p.name;
+        if (p.type)
+            EXPECT_TRUE(Decodes(seed, true, p.type)) << p.name;
+        else
+            EXPECT_TRUE(RunPgmInput(seed.data(), seed.size(), nullptr, true)) << p.name;
+        if (out) WriteFile(fs::path(out) / "pgm" / p.name, seed);
     }
 }
 

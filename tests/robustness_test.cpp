@@ -37,7 +37,7 @@ int EnvInt(const char* name, int fallback) {
 }
 
 // A random parameter block in the fuzz targets' layout: mostly masks that run every family
-// or several, a time limit of 200 ms (the extra byte's low bits 3).
+// or several (the time limit is set by ParamsFrom).
 std::vector<uint8_t> RandomParamBytes(std::mt19937& rng) {
     uint32_t options = uint32_t(rng());
     if (rng() % 2)  // close to the usual settings: every family, a few options changed
@@ -53,9 +53,13 @@ std::vector<uint8_t> RandomParamBytes(std::mt19937& rng) {
     return bytes;
 }
 
+// The parameters of the block with a time limit of 200 ms: far more than the fuzz targets'
+// few milliseconds, so that the searches on these cases mostly run to their end.
 DW_DECODEPARAMS ParamsFrom(const std::vector<uint8_t>& bytes) {
     FuzzInput in(bytes.data(), bytes.size());
-    return TakeParams(in);
+    DW_DECODEPARAMS p = TakeParams(in);
+    p.timeLimitMs = 200;
+    return p;
 }
 
 // Decodes a copy of the image and checks the contract; returns the result count.

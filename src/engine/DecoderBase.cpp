@@ -3,6 +3,7 @@
 // shared quality rule, MovePixelBeyond and the time budget.
 #include "DecoderBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -21,6 +22,27 @@ bool InQuad(BD_POINT p, const DECODERESULT& r) {
     BD_POINT q[4];
     ResultQuad(r, q);
     return IsPixelInQuad(p, q[0], q[1], q[2], q[3]);
+}
+
+// The corners' bounding box: a point outside it is never inside the quadrilateral (the
+// even-odd test flips only at crossings between the corners' x values), so the full test
+// runs only for points in the box.
+struct QuadBounds {
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool MayHold(BD_POINT p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+};
+
+QuadBounds BoundsOf(const DECODERESULT& r) {
+    QuadBounds b;
+    b.minX = b.maxX = r.points[0].x;
+    b.minY = b.maxY = r.points[0].y;
+    for (int c = 1; c < 4; ++c) {
+        b.minX = std::min(b.minX, r.points[c].x);
+        b.maxX = std::max(b.maxX, r.points[c].x);
+        b.minY = std::min(b.minY, r.points[c].y);
+        b.maxY = std::max(b.maxY, r.points[c].y);
+    }
+    return b;
 }
 
 }  // namespace
@@ -127,20 +149,32 @@ void CDecoderBase::EraseQuadsOfType(uint32_t type) {
 }
 
 void CDecoderBase::RemoveCentredInOthers(uint32_t type) {
-    bool removed = true;
-    while (removed && results->count > 0) {
-        removed = false;
-        for (uint32_t i = 0; i < results->count && !removed; ++i) {
-            if (results->data[i].type != type) continue;
+    // One forward pass. A removal only takes a quadrilateral away, so a report kept
+    // earlier in the pass would stay kept if the pass started again: compacting the list
+    // as it is walked gives the list that restarting after each removal gives. The
+    // reports kept so far are [0, kept), those still to test (i, count).
+    const uint32_t count = results->count;
+    bdvector<QuadBounds> bounds;
+    bounds.Reserve(count);
+    for (uint32_t i = 0; i < count; ++i) bounds.Add(BoundsOf(results->data[i]));
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        bool inside = false;
+        if (results->data[i].type == type) {
             const BD_POINT centre = ResultCentre(results->data[i]);
-            for (uint32_t k = 0; k < results->count; ++k) {
-                if (k == i || !InQuad(centre, results->data[k])) continue;
-                EraseResult(results, i);
-                removed = true;
-                break;
+            for (uint32_t k = 0; k < count && !inside; ++k) {
+                if (k == i || (k >= kept && k < i)) continue;
+                inside = bounds[k].MayHold(centre) && InQuad(centre, results->data[k]);
             }
         }
+        if (inside) continue;
+        if (kept != i) {
+            results->data[kept] = results->data[i];
+            bounds[kept] = bounds[i];
+        }
+        ++kept;
     }
+    results->count = kept;
 }
 
 bool CDecoderBase::IsPixelInAnyResult(const bdvector<DECODERESULT>* list, BD_POINT p) {

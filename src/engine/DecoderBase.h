@@ -181,6 +181,8 @@ public:
     unsigned char HalfPixelValue(int x2, int y2) const;
     int AveragePixelAcross(int x, int y, int n, double slope, double invSlope) const;
     bool SampleModule(unsigned char threshold, bool wantLight, double x, double y, double moduleSize) const;
+    // The grey value SampleModule compares with its threshold; -1 where it reads none.
+    int SampleModuleGrey(double x, double y, double moduleSize) const;
 
     // ---- Edges, strips and edge tracing (Edges.cpp, Strips.cpp, EdgeTrace.cpp) ----
     // Edges.cpp: strong edges as alternating transitions (position and polarity).

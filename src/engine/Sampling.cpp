@@ -600,9 +600,8 @@ int CDecoderBase::AveragePixelAcross(int x, int y, int n, double slope, double i
     return AverageAcross<double>(image, x, y, n, slope, invSlope);
 }
 
-bool CDecoderBase::SampleModule(unsigned char threshold, bool wantLight, double x, double y,
-                                double moduleSize) const {
-    if (!HasPixels(image) || !IsPointInImage(x, y)) return false;
+int CDecoderBase::SampleModuleGrey(double x, double y, double moduleSize) const {
+    if (!HasPixels(image) || !IsPointInImage(x, y)) return -1;
     const int w = Width(image), h = Height(image);
     int g;
     if (moduleSize > 7) {
@@ -623,12 +622,19 @@ bool CDecoderBase::SampleModule(unsigned char threshold, bool wantLight, double 
         }
     } else {
         const int cx = static_cast<int>(x), cy = static_cast<int>(y);
-        if (cx + 1 >= w || cy + 1 >= h) return false;
+        if (cx + 1 >= w || cy + 1 >= h) return -1;
         const double p00 = Pixel(image, cx, cy), p10 = Pixel(image, cx + 1, cy);
         const double p01 = Pixel(image, cx, cy + 1), p11 = Pixel(image, cx + 1, cy + 1);
         const int top = static_cast<int>(p00 + (x - cx) * (p10 - p00));
         const int bottom = static_cast<int>(p01 + (x - cx) * (p11 - p01));
         g = static_cast<int>(top + (y - cy) * (bottom - top));
     }
+    return g;
+}
+
+bool CDecoderBase::SampleModule(unsigned char threshold, bool wantLight, double x, double y,
+                                double moduleSize) const {
+    const int g = SampleModuleGrey(x, y, moduleSize);
+    if (g < 0) return false;
     return wantLight ? g >= threshold : g < threshold;
 }

@@ -33,6 +33,8 @@ int CQRCodeDecoder::Decode(DECODECONTEXT* context) {
 void CQRCodeDecoder::FindAndDecode() {
     candidates.count = 0;
     if (candidates.capacity < 2) candidates.Allocate(2);
+    ForgetTriedTriples();
+    countedList = nullptr;
     if (QrLimitReached()) return;
     ScanImage(0);
     // A flag left by the last row would make the candidate pass skip every triple.
@@ -77,14 +79,15 @@ bool CQRCodeDecoder::ScanRow(int row, bdvector<EDGEDESCR1>& transitions) {
         if (TimeBudgetExceeded()) return true;
         unsigned char indication = 0;
         if (FindSecondFinder() && FindThirdFinder(indication)) {
-            if (!SetupSymbolGeometry(indication)) {
+            const int answer = DecodeTriple(indication);
+            if (answer == QRTRIPLE_NO_GEOMETRY) {
                 s += 1;
                 continue;
             }
-            if (!DecodeLocatedSymbol()) return true;
+            if (answer == QRTRIPLE_STOP) return true;
         } else if (settings->microQr) {
-            // A lone finder may be a Micro QR symbol's.
-            DecodeMicroQR();
+            // A lone finder may be a Micro QR symbol's; a decoded one may be painted.
+            if (DecodeMicroQR()) ForgetTriedTriples();
         }
         if (QrLimitReached()) return true;
         // The last transition of this finder is the first of the next window.
@@ -103,8 +106,33 @@ void CQRCodeDecoder::DecodeFromCandidates() {
     unsigned char indication = 0;
     while (NextFinderTriple(finder1, finder2, finder3, indication, candidates, i, j, k)) {
         if (TimeBudgetExceeded()) return;
-        if (SetupSymbolGeometry(indication) && !DecodeLocatedSymbol()) return;
+        if (DecodeTriple(indication) == QRTRIPLE_STOP) return;
     }
+}
+
+int CQRCodeDecoder::DecodeTriple(unsigned char cornerIndication) {
+    // The key is taken before the geometry reorders the finders. With microDone set the
+    // decoding returns at once, so nothing is remembered.
+    QRTRIPLEKEY key;
+    const bool keyed = !microDone && MakeTripleKey(key, cornerIndication);
+    if (!SetupSymbolGeometry(cornerIndication)) return QRTRIPLE_NO_GEOMETRY;
+    if (const QRTRIEDTRIPLE* tried = keyed ? FindTriedTriple(key) : nullptr)
+        return ReplayTriedTriple(*tried) ? QRTRIPLE_GO_ON : QRTRIPLE_STOP;
+    QRLOCATEDOUTCOME outcome;
+    const bool goOn = DecodeLocatedSymbol(outcome);
+    // A decoded symbol may have been painted: what was tried before may now read otherwise.
+    if (outcome.kind == QRLOCATED_DECODED)
+        ForgetTriedTriples();
+    else if (keyed)
+        RememberTriedTriple(key, outcome);
+    return goOn ? QRTRIPLE_GO_ON : QRTRIPLE_STOP;
+}
+
+bool CQRCodeDecoder::ReplayTriedTriple(const QRTRIEDTRIPLE& tried) {
+    contrastThreshold = tried.contrastThreshold;
+    midLevel = tried.midLevel;
+    rowRange = tried.rowRange;
+    return FinishLocatedSymbol(tried.outcome);
 }
 
 namespace {
@@ -131,20 +159,22 @@ void CQRCodeDecoder::AppendResult(uint32_t type, const BD_POINT points[4], bool 
     results->Add(result);
 }
 
-bool CQRCodeDecoder::DecodeLocatedSymbol() {
+bool CQRCodeDecoder::DecodeLocatedSymbol(QRLOCATEDOUTCOME& outcome) {
+    outcome.kind = QRLOCATED_NO_VERSION;
     if (microDone) return true;
-    if (!DetermineVersion()) return true;
+    if (!DetermineVersion()) return FinishLocatedSymbol(outcome);
     LoadVersionParameters();
 
+    outcome.kind = QRLOCATED_NO_GRID;
     if (BuildSamplingGrid()) {
-        BD_POINT points[4];
+        BD_POINT* points = outcome.points;
         const BD_RPOINT corners[4] = {finder1.corners[0], finder3.corners[0], finder2.corners[0], fourthCorner};
         for (int i = 0; i < 4; ++i) {
             const DW_POINT p = TruncatedPoint(corners[i]);
             points[i].x = p.x;
             points[i].y = p.y;
         }
-        bool decoded = false;
+        outcome.kind = QRLOCATED_UNDECODED;
         for (int i = 0; i < 3; ++i) {
             bool ok = false;
             if (settings->qrMirror != 1) ok = DecodeAttempt(i, false);
@@ -156,15 +186,20 @@ bool CQRCodeDecoder::DecodeLocatedSymbol() {
                 points[3].y = p.y;
                 AppendResult(TYPE_QR, points, true);
                 if (settings->maxQrResults > 1) EraseQuad(points);
-                decoded = true;
+                outcome.kind = QRLOCATED_DECODED;
                 break;
             }
             if (settings->qrScanMode == 1) break;
         }
-        if (!decoded) {
-            if (settings->typeMask & TYPE_LOCATED_QR) AppendResult(TYPE_LOCATED_QR, points, false);
-            if (settings->maxQrResults == 1 && settings->qrScanMode == 1) return false;
-        }
+    }
+    return FinishLocatedSymbol(outcome);
+}
+
+bool CQRCodeDecoder::FinishLocatedSymbol(const QRLOCATEDOUTCOME& outcome) {
+    if (outcome.kind == QRLOCATED_NO_VERSION) return true;
+    if (outcome.kind == QRLOCATED_UNDECODED) {
+        if (settings->typeMask & TYPE_LOCATED_QR) AppendResult(TYPE_LOCATED_QR, outcome.points, false);
+        if (settings->maxQrResults == 1 && settings->qrScanMode == 1) return false;
     }
     return !QrLimitReached();
 }
@@ -177,6 +212,17 @@ void CQRCodeDecoder::LoadVersionParameters() {
     for (int i = 0; i < 4; ++i) ecCodewords[i] = row[QRP_EC + i];
 }
 
-bool CQRCodeDecoder::QrLimitReached() const {
-    return FamilyLimitReached(CountQRResults(results), settings->maxQrResults);
+bool CQRCodeDecoder::QrLimitReached() {
+    // The list only grows during the pass, and located-only reports may run into the
+    // thousands: only the results added since the last count are counted. (The overall
+    // maximum, when set, still counts the whole list.)
+    if (countedList != results || countedResults > results->count) {
+        countedList = results;
+        countedResults = 0;
+        qrResultsCounted = 0;
+    }
+    for (; countedResults < results->count; ++countedResults) {
+        if (results->data[countedResults].type & TYPE_QR) ++qrResultsCounted;
+    }
+    return FamilyLimitReached(qrResultsCounted, settings->maxQrResults);
 }

@@ -5,6 +5,7 @@
 //                       their partners, candidate pass, located symbols and their results
 //   QRFinder.cpp        row step, finder pattern search on a row, thresholds, finder verification
 //   QRTriples.cpp       second and third finder by rays, candidate merge and triples
+//   QRTriedTriples.cpp  the triples already tried in this call and what they gave
 //   QRGeometry.cpp      finder order, symbol lines, fourth corner, version estimate and information
 //   QRGrid.cpp          the sampling grid: predicted points, filled gaps
 //   QRAlignment.cpp     alignment pattern search and verification
@@ -52,6 +53,52 @@ struct QRCODE_AP_DESCR {
     double moduleSizeV = 0;
     unsigned char level = 0;       // grey threshold near the point
     unsigned char found = 0;
+};
+
+// The matrix of a decoding attempt that failed, as sampled, and whether it was read mirrored.
+struct QRFAILEDREADING {
+    bdvector<unsigned char> modules;
+    unsigned char mirrored = 0;
+};
+
+// Whether the samples of the current grid are kept.
+enum : unsigned char { QRSAMPLES_NONE = 0, QRSAMPLES_KEEPING, QRSAMPLES_KEPT };
+
+// How the decoding of one located symbol ended.
+enum : unsigned char {
+    QRLOCATED_NO_VERSION = 0,      // no version: nothing sampled
+    QRLOCATED_NO_GRID,             // no sampling grid
+    QRLOCATED_UNDECODED,           // sampled, no attempt decoded
+    QRLOCATED_DECODED,
+};
+
+struct QRLOCATEDOUTCOME {
+    unsigned char kind = QRLOCATED_NO_VERSION;
+    BD_POINT points[4];            // the result corners, once the grid is built
+};
+
+// What a triple is tried with: the three finders as handed to the geometry, the corner
+// indication and the thresholds the decoding starts from, bit for bit.
+const int QR_TRIPLE_KEY_SIZE = 3 * 19 + 6;
+struct QRTRIPLEKEY {
+    double values[QR_TRIPLE_KEY_SIZE];
+    uint64_t hash = 0;
+};
+
+// A triple that did not decode, with the thresholds its decoding left.
+struct QRTRIEDTRIPLE {
+    QRTRIPLEKEY key;
+    QRLOCATEDOUTCOME outcome;
+    double contrastThreshold = 0;
+    int midLevel = 0;
+    SEGMENTPARAMS rowRange;
+};
+
+// What the decoding of a triple tells its caller.
+enum : int {
+    QRTRIPLE_NO_GEOMETRY = 0,      // the finders make no symbol outline
+    QRTRIPLE_GO_ON,
+    QRTRIPLE_STOP,                 // the search ends
 };
 
 // The block structure of one version and level.
@@ -108,13 +155,20 @@ public:
     void ScanImage(double angle);
     bool ScanRow(int row, bdvector<EDGEDESCR1>& transitions);
     void DecodeFromCandidates();
+    // Geometry and decoding of the triple in finder1-3, or what the same triple in the same
+    // state gave before: QRTRIPLE_*.
+    int DecodeTriple(unsigned char cornerIndication);
     // Decodes the symbol of finder1-3 after its geometry; false asks the caller to stop.
-    bool DecodeLocatedSymbol();
+    bool DecodeLocatedSymbol(QRLOCATEDOUTCOME& outcome);
+    // The last step of a located symbol: its undecoded report and whether the search goes on.
+    bool FinishLocatedSymbol(const QRLOCATEDOUTCOME& outcome);
+    // A tried triple again: the thresholds it left, its report and its answer.
+    bool ReplayTriedTriple(const QRTRIEDTRIPLE& tried);
     void AppendResult(uint32_t type, const BD_POINT points[4], bool decoded);
     // Symbol size, codewords, remainder bits and check codewords of the current version.
     void LoadVersionParameters();
     // The family maximum or the overall maximum of decoded results is reached.
-    bool QrLimitReached() const;
+    bool QrLimitReached();
 
     // --- QRFinder.cpp: row step, finder search on a row, thresholds, finder verification.
     int GetRowStep() const;
@@ -156,6 +210,14 @@ public:
     bool NextFinderTriple(QRCODE_FP_DESCR& f1, QRCODE_FP_DESCR& f2, QRCODE_FP_DESCR& f3,
                           unsigned char& cornerIndication, const bdvector<QRCODE_FP_DESCR>& list, uint32_t& i,
                           uint32_t& j, uint32_t& k);
+
+    // --- QRTriedTriples.cpp: triples already tried since the image was last painted.
+    // False when the state cannot be keyed (a finder without its four corners).
+    bool MakeTripleKey(QRTRIPLEKEY& key, unsigned char cornerIndication) const;
+    const QRTRIEDTRIPLE* FindTriedTriple(const QRTRIPLEKEY& key) const;
+    void RememberTriedTriple(const QRTRIPLEKEY& key, const QRLOCATEDOUTCOME& outcome);
+    // After painting the image, or at the start of a call.
+    void ForgetTriedTriples();
 
     // --- QRGeometry.cpp: finder order, symbol lines, fourth corner, version.
     bool SetupSymbolGeometry(unsigned char cornerIndication);
@@ -202,8 +264,16 @@ public:
     bool TakeNearestAlignmentCandidate(QRCODE_AP_DESCR& entry, BD_RPOINT point) const;
 
     // --- QRSampling.cpp: module sampling through the grid (variant 0, 1, 2: threshold as
-    // measured, raised by 1.2, lowered by 0.8).
+    // measured, raised by 1.2, lowered by 0.8). The positions and grey values do not depend
+    // on the variant: the first sampling after the grid is built keeps them, and the later
+    // ones threshold what was kept.
     bool SampleModules(int variant);
+    // The sampling itself: the cells, then the four border strips.
+    bool SampleAllModules(int variant);
+    // The module at (column, row) from a grey value (-1: none read) and sampleLevel; kept
+    // while the samples are being taken.
+    void SetSampledModule(int column, int row, int grey);
+    void ThresholdKeptSamples(int variant);
     // True when the image at (x, y) shows the symbol's foreground colour.
     bool SampleModule(unsigned char level, double x, double y) const;
     // Samples the modules (originColumn + j, originRow + i), rowFrom <= i < rowTo and
@@ -241,10 +311,10 @@ public:
     void TransposeModules();
 
     // --- QRCodewords.cpp: the decoding attempt, codewords, blocks, error correction.
-    bool DecodeAttempt(int variant, bool mirrored) {
-        SampleModules(variant);
-        return DecodeSampledModules(mirrored);
-    }
+    // An attempt whose matrix equals one that failed before in the same reading fails
+    // without being read again (the reading depends only on the matrix).
+    bool DecodeAttempt(int variant, bool mirrored);
+    bool FailedBefore(bool mirrored) const;
     // Steps of an attempt after sampling: mirrored reading, format, mask, codewords,
     // blocks, correction and segments of the matrix in `modules`.
     bool DecodeSampledModules(bool mirrored);
@@ -327,4 +397,14 @@ public:
     bdvector<QRCODE_FP_DESCR> candidates;
     bdvector<QRCODE_AP_DESCR> alignCandidates;
     bdvector<QRSPAN> alphanumericSpans;         // message stretches open to the FNC1 "%" rewriting
+    bdvector<QRTRIEDTRIPLE> triedTriples;
+    bdvector<uint32_t> triedIndex;              // hash slots: 0 free, else entry index + 1
+    bdvector<short> sampledGrey;                // per module: grey value of its sample, -1 none
+    bdvector<unsigned char> sampledLevel;       // per module: its threshold before the variant
+    unsigned char samplesKept = QRSAMPLES_NONE; // QRSAMPLES_*: whether the two lists hold this grid's samples
+    unsigned char samplesComplete = 0;          // what that sampling returned
+    bdvector<QRFAILEDREADING> failedReadings;   // failed attempts on this grid
+    const bdvector<DECODERESULT>* countedList = nullptr;  // the list the counts below are of
+    uint32_t countedResults = 0;                // its entries counted so far
+    unsigned qrResultsCounted = 0;              // of them, decoded QR Code results
 };

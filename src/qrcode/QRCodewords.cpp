@@ -1,7 +1,29 @@
 // QR Code decoding attempt on a sampled matrix: codeword placement, block
 // de-interleaving, Reed-Solomon correction per block and the decode quality.
+#include <cstring>
+
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
+
+bool CQRCodeDecoder::DecodeAttempt(int variant, bool mirrored) {
+    SampleModules(variant);
+    if (FailedBefore(mirrored)) return false;
+    // The matrix as sampled: the reading changes it.
+    QRFAILEDREADING reading;
+    reading.modules = modules;
+    reading.mirrored = mirrored ? 1 : 0;
+    if (DecodeSampledModules(mirrored)) return true;
+    failedReadings.Add(reading);
+    return false;
+}
+
+bool CQRCodeDecoder::FailedBefore(bool mirrored) const {
+    for (const QRFAILEDREADING& f : failedReadings)
+        if ((f.mirrored != 0) == mirrored && f.modules.count == modules.count &&
+            (modules.count == 0 || std::memcmp(f.modules.data, modules.data, modules.count) == 0))
+            return true;
+    return false;
+}
 
 bool CQRCodeDecoder::DecodeSampledModules(bool mirrored) {
     if (mirrored) TransposeModules();

@@ -18,6 +18,9 @@ bool InterpolateModuleSize(double& out, double a, double b, double c, double d) 
 }  // namespace
 
 bool CQRCodeDecoder::BuildSamplingGrid() {
+    // Samples and failed readings belong to the grid they were taken on.
+    samplesKept = QRSAMPLES_NONE;
+    failedReadings.count = 0;
     if (!SizeSamplingGrid()) return false;
     const int n = gridCount;
     SetFinderGridEntries();

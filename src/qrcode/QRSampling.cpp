@@ -30,12 +30,57 @@ void CQRCodeDecoder::SetModule(int column, int row, bool on) {
     modules[uint32_t(row * symbolSize + column)] = on ? 1 : 0;
 }
 
+void CQRCodeDecoder::SetSampledModule(int column, int row, int grey) {
+    const bool on = grey >= 0 && (finderPolarity == 1 ? grey >= sampleLevel : grey < sampleLevel);
+    SetModule(column, row, on);
+    if (samplesKept != QRSAMPLES_KEEPING || column < 0 || row < 0 || column >= symbolSize || row >= symbolSize)
+        return;
+    const uint32_t i = uint32_t(row * symbolSize + column);
+    sampledGrey[i] = short(grey);
+    sampledLevel[i] = sampleLevel;
+}
+
+void CQRCodeDecoder::ThresholdKeptSamples(int variant) {
+    const bool wantLight = finderPolarity == 1;
+    for (uint32_t i = 0; i < modules.count; ++i) {
+        const int grey = sampledGrey[i];
+        const unsigned char level = ThresholdVariant(sampledLevel[i], variant);
+        modules[i] = grey >= 0 && (wantLight ? grey >= level : grey < level) ? 1 : 0;
+    }
+}
+
 bool CQRCodeDecoder::SampleModules(int variant) {
     const int size = symbolSize, n = gridCount;
     if (size <= 0 || n < 2 || grid.count < uint32_t(n * n)) return false;
     modules.Reserve(uint32_t(size * size));
     modules.count = uint32_t(size * size);
+    if (samplesKept == QRSAMPLES_KEPT && sampledGrey.count == modules.count) {
+        ThresholdKeptSamples(variant);
+        return samplesComplete != 0;
+    }
     std::memset(modules.data, 0, modules.count);
+    // Only the measured threshold is kept: the variants are taken from it.
+    const bool keep = variant == 0;
+    if (keep) {
+        sampledGrey.Reserve(modules.count);
+        sampledGrey.count = modules.count;
+        for (uint32_t i = 0; i < modules.count; ++i) sampledGrey[i] = -1;  // not sampled: off
+        sampledLevel.Reserve(modules.count);
+        sampledLevel.count = modules.count;
+        std::memset(sampledLevel.data, 0, modules.count);
+        samplesKept = QRSAMPLES_KEEPING;
+    }
+    const bool complete = SampleAllModules(variant);
+    if (keep) {
+        samplesKept = QRSAMPLES_KEPT;
+        samplesComplete = complete ? 1 : 0;
+    }
+    return complete;
+}
+
+bool CQRCodeDecoder::SampleAllModules(int variant) {
+    // Each cell's module sizes are written before the cell is sampled.
+    const int n = gridCount;
 
     for (int l = 1; l < n; ++l) {
         for (int k = 0; k + 1 < n; ++k) {
@@ -63,7 +108,7 @@ void CQRCodeDecoder::SampleBlockByTransform(int originColumn, int originRow, int
         for (int j = columnFrom; j < columnTo; ++j) {
             double x = j, y = i;
             transform.TransformPoint(&x, &y);
-            SetModule(originColumn + j, originRow + i, SampleModule(sampleLevel, x, y));
+            SetSampledModule(originColumn + j, originRow + i, SampleModuleGrey(x, y, meanModule));
         }
     }
 }
@@ -227,13 +272,14 @@ void CQRCodeDecoder::SampleBorderSegment(int strip, const QRCODE_AP_DESCR& a, co
         perpendicular.c = -(perpendicular.a * points[uint32_t(i)].x + perpendicular.b * points[uint32_t(i)].y);
         for (int k = firstOffset; k <= 6; ++k) {
             BD_RPOINT p;
-            const bool on = IntersectGeneralLinesFinite(&p, perpendicular, ShiftedLine(segment, sign * k * size)) &&
-                            SampleModule(sampleLevel, p.x, p.y);
+            const int grey = IntersectGeneralLinesFinite(&p, perpendicular, ShiftedLine(segment, sign * k * size))
+                                 ? SampleModuleGrey(p.x, p.y, meanModule)
+                                 : -1;
             switch (strip) {
-                case STRIP_LEFT: SetModule(6 - k, a.row + i, on); break;
-                case STRIP_TOP: SetModule(a.column + i, 6 - k, on); break;
-                case STRIP_RIGHT: SetModule(a.column + k, a.row + i, on); break;
-                default: SetModule(a.column + i, a.row + k, on); break;
+                case STRIP_LEFT: SetSampledModule(6 - k, a.row + i, grey); break;
+                case STRIP_TOP: SetSampledModule(a.column + i, 6 - k, grey); break;
+                case STRIP_RIGHT: SetSampledModule(a.column + k, a.row + i, grey); break;
+                default: SetSampledModule(a.column + i, a.row + k, grey); break;
             }
         }
     }

@@ -15,7 +15,8 @@
 //   bit 27     every AIM prefix               bits 28-29 maxResults 0, 1, 3, 0
 //   bit 30     length limits read from the input (two bytes for each of the 7 pairs)
 //   bit 31     gaussSigma 2.5 instead of 1.0
-// Extra byte: bits 0-1 time limit 40 ms, none (small images only), 1 ms, 200 ms;
+// Extra byte: bits 0-1 time limit 1 ms, 2 ms, 3 ms, none (images up to 48 x 48 only, else
+//   3 ms);
 //   bits 2-3 pdf417Effort, bits 4-5 dataMatrixTolerance, bit 6 microPdf417,
 //   bit 7 the other families' maxima 0.
 #pragma once
@@ -77,9 +78,12 @@ inline DW_RECT TakeRegion(FuzzInput& in) {
 static const uint32_t kMaskChoices[8] = {0xFFFFFFFFu, 0,          0x0100FFFFu, 0x48000000u,
                                          0x0100F800u, 0x0F100000u, 0x01000000u, 0xBFu};
 
-// Largest image the targets build, in pixels, and the largest one decoded without a time limit.
-const size_t kMaxFuzzPixels = 640 * 640;
-const size_t kMaxUnlimitedPixels = 160 * 160;
+// Largest image the targets build, in pixels, and the largest one decoded without a time
+// limit. Small images and limits of a few milliseconds keep each execution short, so that
+// a run reaches many inputs; the budget is counted from the first family, so a seed
+// reaches a later family by choosing its types.
+const size_t kMaxFuzzPixels = 128 * 128;
+const size_t kMaxUnlimitedPixels = 48 * 48;
 
 // Reads the parameter block (see the layout at the top).
 inline DW_DECODEPARAMS TakeParams(FuzzInput& in) {
@@ -89,7 +93,7 @@ inline DW_DECODEPARAMS TakeParams(FuzzInput& in) {
     static const uint32_t kScanMode[4] = {0, 1, 2, 9};
     static const uint32_t kMirror[4] = {0, 1, 2, 5};
     static const uint32_t kMaxResults[4] = {0, 1, 3, 0};
-    static const uint32_t kTimeLimit[4] = {40, 0, 1, 200};
+    static const uint32_t kTimeLimit[4] = {1, 2, 3, 0};
     static const uint32_t kDirections[4] = {3, 1, 2, 0};
 
     const uint32_t o = in.Take(4);
@@ -147,9 +151,9 @@ inline DW_DECODEPARAMS TakeParams(FuzzInput& in) {
     return p;
 }
 
-// No time limit only for small images: a large image without one could stall the run.
+// No time limit only for the smallest images: a larger one without one could stall the run.
 inline void BoundTime(DW_DECODEPARAMS& p, size_t pixels) {
-    if (p.timeLimitMs == 0 && pixels > kMaxUnlimitedPixels) p.timeLimitMs = 40;
+    if (p.timeLimitMs == 0 && pixels > kMaxUnlimitedPixels) p.timeLimitMs = 3;
 }
 
 // Writes a parameter block: the options word, the mask when the choice is 1, the extra byte.
@@ -222,11 +226,12 @@ inline RawCase ReadRawCase(const uint8_t* data, size_t size) {
 }
 
 // A raw target input without a region: source bytes scaled by sx x sy to width x height.
+// mask is the type mask when the options choose to read it.
 inline std::vector<uint8_t> RawSeed(int sx, int sy, uint32_t options, uint32_t extra, int width, int height,
-                                    const std::vector<uint8_t>& source) {
+                                    const std::vector<uint8_t>& source, uint32_t mask = 0) {
     std::vector<uint8_t> out;
     PutField(out, static_cast<uint32_t>(((sx - 1) & 7) << 1 | ((sy - 1) & 7) << 4), 1);
-    PutParams(out, options, extra);
+    PutParams(out, options, extra, mask);
     PutField(out, static_cast<uint32_t>(width), 2);
     PutField(out, static_cast<uint32_t>(height), 2);
     PutField(out, 0, 16);
@@ -274,10 +279,11 @@ inline PgmCase ReadPgmCase(const uint8_t* data, size_t size) {
 }
 
 // A PGM target input without a region, holding a whole PGM file image.
-inline std::vector<uint8_t> PgmSeed(uint32_t options, uint32_t extra, const std::vector<uint8_t>& pgm) {
+inline std::vector<uint8_t> PgmSeed(uint32_t options, uint32_t extra, const std::vector<uint8_t>& pgm,
+                                    uint32_t mask = 0) {
     std::vector<uint8_t> out;
     PutField(out, 0, 1);
-    PutParams(out, options, extra);
+    PutParams(out, options, extra, mask);
     PutField(out, 0, 16);
     out.insert(out.end(), pgm.begin(), pgm.end());
     return out;
@@ -286,10 +292,10 @@ inline std::vector<uint8_t> PgmSeed(uint32_t options, uint32_t extra, const std:
 // A PGM target input without a region whose header is built by the target: width x height
 // pixels filled from the given bytes, repeated.
 inline std::vector<uint8_t> PgmSizedSeed(uint32_t options, uint32_t extra, int width, int height,
-                                         const std::vector<uint8_t>& pixels) {
+                                         const std::vector<uint8_t>& pixels, uint32_t mask = 0) {
     std::vector<uint8_t> out;
     PutField(out, 2, 1);
-    PutParams(out, options, extra);
+    PutParams(out, options, extra, mask);
     PutField(out, 0, 16);
     PutField(out, static_cast<uint32_t>(width), 2);
     PutField(out, static_cast<uint32_t>(height), 2);
@@ -326,9 +332,11 @@ inline bool ReadResults(const CDecoderWrap& w, std::vector<unsigned>* types) {
 
 // Decodes one raw target input as the fuzzer does. Returns false when the library breaks
 // its contract (status codes, results after a failed call, getters); the result types go
-// to types.
-inline bool RunRawInput(const uint8_t* data, size_t size, std::vector<unsigned>* types = nullptr) {
+// to types. unlimited lifts the time limit (for tests, which must not depend on speed).
+inline bool RunRawInput(const uint8_t* data, size_t size, std::vector<unsigned>* types = nullptr,
+                        bool unlimited = false) {
     RawCase c = ReadRawCase(data, size);
+    if (unlimited) c.params.timeLimitMs = 0;
     CDecoderWrap w;
     if (w.InitLib(nullptr) != 0 || w.SetDecoderParams(c.params) != 0) return false;
     const int rc = w.Decode(c.image.pixels.data(), c.image.width, c.image.height, c.useRegion ? &c.region : nullptr);
@@ -352,8 +360,10 @@ inline bool RunRawInput(const uint8_t* data, size_t size, std::vector<unsigned>*
 }
 
 // Decodes one PGM target input as the fuzzer does (see RunRawInput).
-inline bool RunPgmInput(const uint8_t* data, size_t size, std::vector<unsigned>* types = nullptr) {
+inline bool RunPgmInput(const uint8_t* data, size_t size, std::vector<unsigned>* types = nullptr,
+                        bool unlimited = false) {
     PgmCase c = ReadPgmCase(data, size);
+    if (unlimited) c.params.timeLimitMs = 0;
     CDecoderWrap w;
     if (w.InitLib(nullptr) != 0 || w.SetDecoderParams(c.params) != 0) return false;
     const int rc = w.Decode(c.buffer.empty() ? nullptr : c.buffer.data(), static_cast<unsigned int>(c.buffer.size()),
