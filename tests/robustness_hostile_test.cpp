@@ -27,9 +27,11 @@ struct HostileCase {
 
 const HostileCase kCases[] = {
     {"finders-2px", 200, 150, 0, 4, 4},      {"finders-4px", 320, 240, 0, 3, 4},
-    {"finders-inv-2px", 200, 150, 0, 4, 4},  {"noise", 400, 300, 0, 0, 0},
-    {"dense-bars", 400, 300, 0, 0, 1},       {"checkerboard-2px", 400, 300, 0, 0, 0},
+    {"finders-inv-2px", 200, 150, 0, 4, 4},  {"noise", 400, 300, 0, 0, 21},
+    {"dense-bars", 400, 300, 0, 0, 1},       {"checkerboard-2px", 400, 300, 0, 0, 3},
 };
+// (The located-only reports of noise and of the checkerboard are Data Matrix's: L-shaped
+// corners that size and sample but do not correct.)
 
 adversarial::Picture MakePicture(const HostileCase& c) {
     for (const adversarial::Recipe& r : adversarial::kRecipes)
