@@ -157,13 +157,13 @@ bool CDecodeDataBar::EdgeSums(int* sums, const bdvector<STRIPDESCR>& strips, int
 
 bool CDecodeDataBar::ReadFinderSums(int* s0, int* s1, const bdvector<STRIPDESCR>& strips, int index,
                                     int step) {
+    // The five strips run from index to index + 4 step: both ends inside means all are.
+    // This test runs at nearly every strip of every line, so it reads them directly.
     const int n = static_cast<int>(strips.count);
-    double f[5];
-    for (int k = 0; k < 5; ++k) {
-        const int s = index + step * k;
-        if (s < 0 || s >= n) return false;
-        f[k] = strips[s].width;
-    }
+    const int end = index + 4 * step;
+    if (index < 0 || index >= n || end < 0 || end >= n) return false;
+    const STRIPDESCR* at = strips.data + index;
+    const double f[5] = {at[0].width, at[step].width, at[2 * step].width, at[3 * step].width, at[4 * step].width};
     const double inner = f[1] + f[2], all = f[1] + f[2] + f[3] + f[4];
     if (!(all > 0)) return false;
     const double ratio = inner / all;
