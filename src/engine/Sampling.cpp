@@ -182,6 +182,9 @@ void MakeAcrossPlan(ACROSSPLAN* plan, const GREYIMAGE* im, int n, R slope, R inv
             if (o < plan->lowest) plan->lowest = o;
             if (o > plan->highest) plan->highest = o;
         }
+        const int64_t w = Width(im);
+        plan->beforeStep[k - 1] = plan->alongRows ? b - k * w : b * w - k;
+        plan->afterStep[k - 1] = plan->alongRows ? a + k * w : a * w + k;
     }
     plan->exact = true;
 }
@@ -192,17 +195,14 @@ template <typename R>
 int AverageAcrossPlanned(const GREYIMAGE* im, const ACROSSPLAN& plan, int x, int y) {
     if (plan.exact) {
         const int w = Width(im), h = Height(im), n = plan.n;
-        if (plan.alongRows) {
-            if (y - n >= 1 && y + n <= h - 2 && x + plan.lowest >= 1 && x + plan.highest <= w - 2) {
-                int sum = Pixel(im, x, y);
-                for (int k = 1; k <= n; ++k)
-                    sum += Pixel(im, x + plan.before[k - 1], y - k) + Pixel(im, x + plan.after[k - 1], y + k);
-                return sum / (2 * n + 1);
-            }
-        } else if (x - n >= 1 && x + n <= w - 2 && y + plan.lowest >= 1 && y + plan.highest <= h - 2) {
-            int sum = Pixel(im, x, y);
-            for (int k = 1; k <= n; ++k)
-                sum += Pixel(im, x - k, y + plan.before[k - 1]) + Pixel(im, x + k, y + plan.after[k - 1]);
+        const bool inside = plan.alongRows
+                                ? y - n >= 1 && y + n <= h - 2 && x + plan.lowest >= 1 && x + plan.highest <= w - 2
+                                : x - n >= 1 && x + n <= w - 2 && y + plan.lowest >= 1 && y + plan.highest <= h - 2;
+        if (inside) {
+            // The neighbours of side k: row y - k or column x - k before, y + k or x + k after.
+            const unsigned char* centre = im->data + static_cast<size_t>(y) * im->width + static_cast<size_t>(x);
+            int sum = *centre;
+            for (int k = 0; k < n; ++k) sum += centre[plan.beforeStep[k]] + centre[plan.afterStep[k]];
             return sum / (2 * n + 1);
         }
     }

@@ -76,5 +76,7 @@ struct ACROSSPLAN {
     int before[kMaxSide] = {};
     int after[kMaxSide] = {};
     int lowest = 0, highest = 0;  // extremes of the offsets, 0 included
+    int64_t beforeStep[kMaxSide] = {};  // the neighbours as steps in the pixel array
+    int64_t afterStep[kMaxSide] = {};
     double slope = 0, invSlope = 0;
 };
