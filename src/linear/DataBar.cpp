@@ -166,6 +166,10 @@ bool CDecodeDataBar::ReadFinderSums(int* s0, int* s1, const bdvector<STRIPDESCR>
     const double f[5] = {at[0].width, at[step].width, at[2 * step].width, at[3 * step].width, at[4 * step].width};
     const double inner = f[1] + f[2], all = f[1] + f[2] + f[3] + f[4];
     if (!(all > 0)) return false;
+    // Sums clearly outside the ratio band are turned away by a product; the margins to
+    // 19/24 and 25/28 are far above the rounding, so only sums the quotient would also
+    // refuse are refused here.
+    if (inner < 0.79 * all || inner > 0.893 * all) return false;
     const double ratio = inner / all;
     if (ratio < 19.0 / 24 || ratio > 25.0 / 28) return false;
     const double S = all + f[0];
