@@ -187,7 +187,8 @@ void CLinearDecoder::DecodeLine(bdvector<SEGMENTPARAMS>* list, int S, const SCAN
         double slope = 0, inverse = 0, module = 0;
         if (!ProbeSegment(&P, &slope, &inverse, &module, start, end, threshold, mid, true, line)) {
             if (settings->linearEffort == 1) continue;
-            if (!ProbeSegment(&P, &slope, &inverse, &module, start, end, threshold, mid, false, line)) continue;
+            // The scan line's own dark elements are those the first probe found.
+            if (!ProbeSegment(&P, &slope, &inverse, &module, start, end, threshold, mid, false, line, true)) continue;
         }
 
         if (decodeTried && TimeBudgetExceeded()) return;
