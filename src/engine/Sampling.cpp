@@ -189,6 +189,16 @@ void MakeAcrossPlan(ACROSSPLAN* plan, const GREYIMAGE* im, int n, R slope, R inv
     plan->exact = true;
 }
 
+// The mean of the centre pixel and its N planned neighbours on each side (row y - k or
+// column x - k before, y + k or x + k after). N is fixed so that the count divides as a
+// constant: the sampler's most frequent windows take this road.
+template <int N>
+int MeanOfWindow(const unsigned char* centre, const ACROSSPLAN& plan) {
+    int sum = *centre;
+    for (int k = 0; k < N; ++k) sum += centre[plan.beforeStep[k]] + centre[plan.afterStep[k]];
+    return sum / (2 * N + 1);
+}
+
 // AverageAcross<R> with the plan's slope: the planned neighbours when the whole window
 // lies inside the image, the per-sample positions otherwise.
 template <typename R>
@@ -199,8 +209,14 @@ int AverageAcrossPlanned(const GREYIMAGE* im, const ACROSSPLAN& plan, int x, int
                                 ? y - n >= 1 && y + n <= h - 2 && x + plan.lowest >= 1 && x + plan.highest <= w - 2
                                 : x - n >= 1 && x + n <= w - 2 && y + plan.lowest >= 1 && y + plan.highest <= h - 2;
         if (inside) {
-            // The neighbours of side k: row y - k or column x - k before, y + k or x + k after.
             const unsigned char* centre = im->data + static_cast<size_t>(y) * im->width + static_cast<size_t>(x);
+            switch (n) {
+            case 1: return MeanOfWindow<1>(centre, plan);
+            case 2: return MeanOfWindow<2>(centre, plan);
+            case 3: return MeanOfWindow<3>(centre, plan);
+            case 4: return MeanOfWindow<4>(centre, plan);
+            default: break;
+            }
             int sum = *centre;
             for (int k = 0; k < n; ++k) sum += centre[plan.beforeStep[k]] + centre[plan.afterStep[k]];
             return sum / (2 * n + 1);
