@@ -461,13 +461,28 @@ void CDecoderBase::SampleSegmentProfileN(bdvector<SCANPOINT>* out, BD_POINT p, B
     const float invSlope = dy == 0 ? 1e30f : dx / dy;
     ACROSSPLAN plan;
     MakeAcrossPlan<float>(&plan, image, n, slope, invSlope);
-    bool firstSample = true;
-    WalkLine(p, q, [&](int x, int y) {
-        const unsigned char v =
-            firstSample ? Pixel(image, x, y) : ToByte(AverageAcrossPlanned<float>(image, plan, x, y));
-        firstSample = false;
-        AddPoint(out, v, x, y);
-    });
+    // The walk of WalkLine written out, so that the per-sample work stays in one loop:
+    // the first sample as it is, every later one averaged across.
+    const int64_t ddx = static_cast<int64_t>(q.x) - p.x, ddy = static_cast<int64_t>(q.y) - p.y;
+    const int64_t adx = std::llabs(ddx), ady = std::llabs(ddy);
+    AddPoint(out, Pixel(image, p.x, p.y), p.x, p.y);
+    if (ady < adx) {
+        const int sx = ddx > 0 ? 1 : -1;
+        const double step = static_cast<double>(ddy) / static_cast<double>(adx);
+        for (int64_t k = 1; k <= adx; ++k) {
+            const int x = static_cast<int>(p.x + sx * k);
+            const int y = TruncToInt(p.y + 0.5 + static_cast<double>(k) * step);
+            AddPoint(out, ToByte(AverageAcrossPlanned<float>(image, plan, x, y)), x, y);
+        }
+    } else {
+        const int sy = ddy > 0 ? 1 : -1;
+        const double step = ady == 0 ? 0 : static_cast<double>(ddx) / static_cast<double>(ady);
+        for (int64_t k = 1; k <= ady; ++k) {
+            const int x = TruncToInt(p.x + 0.5 + static_cast<double>(k) * step);
+            const int y = static_cast<int>(p.y + sy * k);
+            AddPoint(out, ToByte(AverageAcrossPlanned<float>(image, plan, x, y)), x, y);
+        }
+    }
 }
 
 void CDecoderBase::SampleSegmentN(bdvector<unsigned char>* out, BD_POINT p, BD_POINT q, int n) const {
