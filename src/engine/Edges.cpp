@@ -343,15 +343,12 @@ void FindContrastTransitionsRow(bdvector<EDGEDESCR1>* out, const GREYIMAGE* imag
 
 // ---- Extremum-pair edges -------------------------------------------------------------
 
-void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
-    Prepare(out, kEdgeRoom);
-    if (w.strongIndices) Prepare(w.strongIndices, kEdgeRoom);
-    int first = w.first, last = w.last;
-    if (!w.values.base || last <= first || first < 0) return;
-    // Border ends that need it get their virtual sample; its edge is always strong.
-    bool virtualFirst = false, virtualLast = false;
-    const SAMPLEVIEW v = ExtendAtBorder(w.values, w.border, (w.bandMin + w.bandMax) / 2, w.bandMax, w.bandMin, &first,
-                                        &last, &virtualFirst, &virtualLast);
+namespace {
+
+// The walk of WalkExtremumEdges over first..last of v (virtual samples already in place).
+template <typename View>
+void WalkEdgesIn(const View& v, const EDGEWALK& w, int first, int last, bool virtualFirst, bool virtualLast,
+                 bdvector<EDGEDESCR>* out) {
     auto isVirtual = [&](int i) { return (virtualFirst && i == first) || (virtualLast && i == last); };
 
     const double statMin = w.bandMin, statMax = w.bandMax;
@@ -373,8 +370,8 @@ void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
         }
         EDGEDESCR e;
         bool falling = maxI < minI;
-        e.position = w.offset + (falling ? InterpolateFallingEdgeView(v, maxI, minI, mid)
-                                         : InterpolateRisingEdgeView(v, minI, maxI, mid));
+        e.position = w.offset + (falling ? FallingCrossing(v, maxI, minI, mid)
+                                         : RisingCrossing(v, minI, maxI, mid));
         e.polarity = falling ? 0 : 1;
         double off = std::fabs(centre - mid);
         e.contrast = (M - m) / (off > 1 ? off : 1.0);
@@ -441,6 +438,27 @@ void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
         maxI = seekMax(&pos);
         emit(maxI, minI);
     }
+}
+
+}  // namespace
+
+void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
+    Prepare(out, kEdgeRoom);
+    if (w.strongIndices) Prepare(w.strongIndices, kEdgeRoom);
+    int first = w.first, last = w.last;
+    if (!w.values.base || last <= first || first < 0) return;
+    // Border ends that need it get their virtual sample; its edge is always strong.
+    bool virtualFirst = false, virtualLast = false;
+    const SAMPLEVIEW v = ExtendAtBorder(w.values, w.border, (w.bandMin + w.bandMax) / 2, w.bandMax, w.bandMin, &first,
+                                        &last, &virtualFirst, &virtualLast);
+    // Without virtual samples or bounds the view is plain memory, read without the checks.
+    const bool plain = !virtualFirst && !virtualLast && v.low == INT_MIN && v.high == INT_MAX;
+    if (plain && v.stride == 1)
+        WalkEdgesIn(BytesView{v.base}, w, first, last, false, false, out);
+    else if (plain && v.stride == sizeof(SCANPOINT))
+        WalkEdgesIn(ProfileView{v.base}, w, first, last, false, false, out);
+    else
+        WalkEdgesIn(v, w, first, last, virtualFirst, virtualLast, out);
 }
 
 void FindEdgesBytes(bdvector<EDGEDESCR>* out, const unsigned char* data, int from, int to,
