@@ -237,6 +237,37 @@ TEST(Sampling, AverageAcrossStaysOffTheBorderRows) {
     EXPECT_EQ(s.AveragePixelAcross(5, 5, 0, 0, 1e30), 50);
 }
 
+// The plan made once per slope reads the same neighbours as the positions worked out per
+// sample: at slopes whose neighbour positions fall close to a pixel boundary, near every
+// border, and for window sizes the plan does not hold.
+TEST(Sampling, PlannedMeanAcrossMatchesThePerSampleMean) {
+    Sampler s;
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    const int sizes[][2] = {{9, 7}, {61, 43}, {1500, 1200}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        s.SetImage(w, h, [&](int, int) { return int(next() & 0xFF); });
+        for (int t = 0; t < 400; ++t) {
+            // Small steps give slopes such as 1/6 and 3/2, whose multiples sit at half pixels.
+            const int range = t % 2 ? 13 : 4001;
+            const int dx = int(next() % range) - range / 2, dy = int(next() % range) - range / 2;
+            const double slope = dx == 0 ? 1e30 : double(dy) / dx;
+            const double invSlope = dy == 0 ? 1e30 : double(dx) / dy;
+            const int n = int(next() % 10);  // 0 and 9 lie outside what a plan holds
+            ACROSSPLAN plan;
+            s.PlanPixelAcross(&plan, n, slope, invSlope);
+            for (int q = 0; q < 40; ++q) {
+                const int x = q % 4 == 0 ? int(next() % 12) - 1 : q % 4 == 1 ? w - int(next() % 12) : int(next() % w);
+                const int y = q % 4 == 2 ? int(next() % 12) - 1 : q % 4 == 3 ? h - int(next() % 12) : int(next() % h);
+                ASSERT_EQ(s.AveragePixelAcrossPlanned(plan, x, y), s.AveragePixelAcross(x, y, n, slope, invSlope))
+                    << "image " << w << "x" << h << ", step " << dx << "," << dy << ", n " << n << " at " << x
+                    << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Sampling, GapFreePathOnALargeImageStaysInItsRows) {
     Sampler s;
     const int w = 5472, h = 3648;

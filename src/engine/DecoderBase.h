@@ -180,6 +180,10 @@ public:
     // ---- Sampling.cpp: single positions.
     unsigned char HalfPixelValue(int x2, int y2) const;
     int AveragePixelAcross(int x, int y, int n, double slope, double invSlope) const;
+    // AveragePixelAcross for many samples of one line: the plan is made once for the slope
+    // and gives the same values.
+    void PlanPixelAcross(ACROSSPLAN* plan, int n, double slope, double invSlope) const;
+    int AveragePixelAcrossPlanned(const ACROSSPLAN& plan, int x, int y) const;
     bool SampleModule(unsigned char threshold, bool wantLight, double x, double y, double moduleSize) const;
     // The grey value SampleModule compares with its threshold; -1 where it reads none.
     int SampleModuleGrey(double x, double y, double moduleSize) const;

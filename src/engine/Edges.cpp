@@ -20,17 +20,30 @@ void Prepare(bdvector<T>* list, uint32_t n) {
     list->count = 0;
 }
 
-bool IsLocalMax(SAMPLEVIEW v, int i, int from, int to) {
+// A view of samples with no bounds of its own, for ranges that need no virtual samples:
+// one sample every Stride bytes. It reads what an unbounded SAMPLEVIEW reads.
+template <size_t Stride>
+struct FLATVIEW {
+    const unsigned char* base;
+    int operator[](int i) const { return base[static_cast<size_t>(i) * Stride]; }
+};
+using BytesView = FLATVIEW<1>;
+using ProfileView = FLATVIEW<sizeof(SCANPOINT)>;
+
+template <typename View>
+bool IsLocalMax(const View& v, int i, int from, int to) {
     return i - 1 >= from && i + 1 <= to && v[i - 1] < v[i] && v[i] >= v[i + 1];
 }
 
-bool IsLocalMin(SAMPLEVIEW v, int i, int from, int to) {
+template <typename View>
+bool IsLocalMin(const View& v, int i, int from, int to) {
     return i - 1 >= from && i + 1 <= to && v[i - 1] > v[i] && v[i] <= v[i + 1];
 }
 
 // Follows the running maximum (a later equal sample replaces it) from index start until
 // a local minimum is met. Returns that minimum's index, or -1 when the range ends first.
-int FollowMax(SAMPLEVIEW v, int from, int to, int start, int* cand) {
+template <typename View>
+int FollowMax(const View& v, int from, int to, int start, int* cand) {
     for (int i = start; i <= to; ++i) {
         if (v[i] >= v[*cand])
             *cand = i;
@@ -41,7 +54,8 @@ int FollowMax(SAMPLEVIEW v, int from, int to, int start, int* cand) {
 }
 
 // The same for the running minimum, stopping at a local maximum.
-int FollowMin(SAMPLEVIEW v, int from, int to, int start, int* cand) {
+template <typename View>
+int FollowMin(const View& v, int from, int to, int start, int* cand) {
     for (int i = start; i <= to; ++i) {
         if (v[i] <= v[*cand])
             *cand = i;
@@ -99,9 +113,33 @@ void FindTransitionsView(bdvector<EDGEDESCR1>* out, SAMPLEVIEW v, int from, int 
     }
 }
 
+// The interpolations of InterpolateFallingEdgeView and InterpolateRisingEdgeView.
+template <typename View>
+double FallingCrossing(const View& v, int from, int to, double level) {
+    if (from >= to) return to;
+    if (level < 0) level = v[to] + (v[from] - v[to]) / 2.0;
+    int i = from + 1;
+    while (i < to && !(v[i] < level)) ++i;
+    int d = v[i - 1] - v[i];
+    if (d == 0) return i;
+    return i - (level - v[i]) / d;
+}
+
+template <typename View>
+double RisingCrossing(const View& v, int from, int to, double level) {
+    if (from >= to) return to;
+    if (level < 0) level = v[to] + (v[from] - v[to]) / 2.0;
+    int i = from + 1;
+    while (i < to && !(v[i] > level)) ++i;
+    int d = v[i] - v[i - 1];
+    if (d == 0) return i;
+    return i - (v[i] - level) / d;
+}
+
 // Sub-pixel crossing of level rising from index b, over v[b + 1 .. end] followed, when
 // virtualValue >= 0, by one virtual sample of that value at end + 1.
-double RisingCrossingWithVirtual(SAMPLEVIEW v, int b, int end, int virtualValue, double level) {
+template <typename View>
+double RisingCrossingWithVirtual(const View& v, int b, int end, int virtualValue, double level) {
     int last = virtualValue >= 0 ? end + 1 : end;
     auto value = [&](int k) { return k > end ? virtualValue : v[k]; };
     int k = b + 1;
@@ -113,12 +151,13 @@ double RisingCrossingWithVirtual(SAMPLEVIEW v, int b, int end, int virtualValue,
 
 // Appends one dark element (maximum a, minimum b, closing maximum c); c beyond `to` is
 // the virtual sample of value cValue.
-void AddDarkElement(bdvector<WIDTHPOINT1>* out, SAMPLEVIEW v, int to, int a, int b, int c, int cValue,
+template <typename View>
+void AddDarkElement(bdvector<WIDTHPOINT1>* out, const View& v, int to, int a, int b, int c, int cValue,
                     double positionBase) {
-    double falling = InterpolateFallingEdgeView(v, a, b, v[b] + (v[a] - v[b]) / 2.0);
+    double falling = FallingCrossing(v, a, b, v[b] + (v[a] - v[b]) / 2.0);
     double riseLevel = v[b] + (cValue - v[b]) / 2.0;
     double rising = c > to ? RisingCrossingWithVirtual(v, b, to, cValue, riseLevel)
-                           : InterpolateRisingEdgeView(v, b, c, riseLevel);
+                           : RisingCrossing(v, b, c, riseLevel);
     WIDTHPOINT1 w;
     w.width = rising - falling;
     w.position = positionBase + rising;
@@ -169,23 +208,11 @@ SAMPLEVIEW ExtendAtBorder(SAMPLEVIEW v, const BORDERENDS& border, int threshold,
 // ---- Interpolation -------------------------------------------------------------------
 
 double InterpolateFallingEdgeView(SAMPLEVIEW v, int from, int to, double level) {
-    if (from >= to) return to;
-    if (level < 0) level = v[to] + (v[from] - v[to]) / 2.0;
-    int i = from + 1;
-    while (i < to && !(v[i] < level)) ++i;
-    int d = v[i - 1] - v[i];
-    if (d == 0) return i;
-    return i - (level - v[i]) / d;
+    return FallingCrossing(v, from, to, level);
 }
 
 double InterpolateRisingEdgeView(SAMPLEVIEW v, int from, int to, double level) {
-    if (from >= to) return to;
-    if (level < 0) level = v[to] + (v[from] - v[to]) / 2.0;
-    int i = from + 1;
-    while (i < to && !(v[i] > level)) ++i;
-    int d = v[i] - v[i - 1];
-    if (d == 0) return i;
-    return i - (v[i] - level) / d;
+    return RisingCrossing(v, from, to, level);
 }
 
 double InterpolateFallingEdge(const unsigned char* data, int from, int to, double level) {
@@ -221,7 +248,7 @@ void FindContrastTransitions(bdvector<EDGEDESCR1>* out, const unsigned char* dat
     Prepare(out, kTransitionRoom);
     if (from < 0) from = 0;
     if (!data || from >= to) return;
-    SAMPLEVIEW v = ViewOfBytes(data);
+    const BytesView v{data};
     int t = std::abs(minContrast);
 
     // The pending pair: first extremum a, running extremum b of the other kind after it.
@@ -266,7 +293,7 @@ void FindContrastTransitions(bdvector<EDGEDESCR1>* out, const unsigned char* dat
         if (accept) {
             int high = seekMax ? v[b] : v[a];
             int low = seekMax ? v[a] : v[b];
-            double pos = seekMax ? InterpolateRisingEdgeView(v, a, b, -1) : InterpolateFallingEdgeView(v, a, b, -1);
+            double pos = seekMax ? RisingCrossing(v, a, b, -1) : FallingCrossing(v, a, b, -1);
             AddTransition(out, offset + pos, seekMax, high, low);
             lastFirst = a;
             if (minContrast > 0) {
@@ -287,7 +314,7 @@ void FindContrastTransitions(bdvector<EDGEDESCR1>* out, const unsigned char* dat
     if (b != a && std::abs(v[b] - v[a]) >= t) {
         int high = seekMax ? v[b] : v[a];
         int low = seekMax ? v[a] : v[b];
-        double pos = seekMax ? InterpolateRisingEdgeView(v, a, b, -1) : InterpolateFallingEdgeView(v, a, b, -1);
+        double pos = seekMax ? RisingCrossing(v, a, b, -1) : FallingCrossing(v, a, b, -1);
         AddTransition(out, offset + pos, seekMax, high, low);
     } else if (out->count > 0 && lastFirst >= 0) {
         int far = a;
@@ -295,8 +322,8 @@ void FindContrastTransitions(bdvector<EDGEDESCR1>* out, const unsigned char* dat
             if (seekMax ? v[k] <= v[far] : v[k] >= v[far]) far = k;
         EDGEDESCR1& last = out->data[out->count - 1];
         if (seekMax ? v[far] < last.low : v[far] > last.high) {
-            double pos = seekMax ? InterpolateFallingEdgeView(v, lastFirst, far, -1)
-                                 : InterpolateRisingEdgeView(v, lastFirst, far, -1);
+            double pos = seekMax ? FallingCrossing(v, lastFirst, far, -1)
+                                 : RisingCrossing(v, lastFirst, far, -1);
             last.position = offset + pos;
         }
     }
@@ -316,15 +343,12 @@ void FindContrastTransitionsRow(bdvector<EDGEDESCR1>* out, const GREYIMAGE* imag
 
 // ---- Extremum-pair edges -------------------------------------------------------------
 
-void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
-    Prepare(out, kEdgeRoom);
-    if (w.strongIndices) Prepare(w.strongIndices, kEdgeRoom);
-    int first = w.first, last = w.last;
-    if (!w.values.base || last <= first || first < 0) return;
-    // Border ends that need it get their virtual sample; its edge is always strong.
-    bool virtualFirst = false, virtualLast = false;
-    const SAMPLEVIEW v = ExtendAtBorder(w.values, w.border, (w.bandMin + w.bandMax) / 2, w.bandMax, w.bandMin, &first,
-                                        &last, &virtualFirst, &virtualLast);
+namespace {
+
+// The walk of WalkExtremumEdges over first..last of v (virtual samples already in place).
+template <typename View>
+void WalkEdgesIn(const View& v, const EDGEWALK& w, int first, int last, bool virtualFirst, bool virtualLast,
+                 bdvector<EDGEDESCR>* out) {
     auto isVirtual = [&](int i) { return (virtualFirst && i == first) || (virtualLast && i == last); };
 
     const double statMin = w.bandMin, statMax = w.bandMax;
@@ -346,8 +370,8 @@ void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
         }
         EDGEDESCR e;
         bool falling = maxI < minI;
-        e.position = w.offset + (falling ? InterpolateFallingEdgeView(v, maxI, minI, mid)
-                                         : InterpolateRisingEdgeView(v, minI, maxI, mid));
+        e.position = w.offset + (falling ? FallingCrossing(v, maxI, minI, mid)
+                                         : RisingCrossing(v, minI, maxI, mid));
         e.polarity = falling ? 0 : 1;
         double off = std::fabs(centre - mid);
         e.contrast = (M - m) / (off > 1 ? off : 1.0);
@@ -416,6 +440,27 @@ void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
     }
 }
 
+}  // namespace
+
+void WalkExtremumEdges(const EDGEWALK& w, bdvector<EDGEDESCR>* out) {
+    Prepare(out, kEdgeRoom);
+    if (w.strongIndices) Prepare(w.strongIndices, kEdgeRoom);
+    int first = w.first, last = w.last;
+    if (!w.values.base || last <= first || first < 0) return;
+    // Border ends that need it get their virtual sample; its edge is always strong.
+    bool virtualFirst = false, virtualLast = false;
+    const SAMPLEVIEW v = ExtendAtBorder(w.values, w.border, (w.bandMin + w.bandMax) / 2, w.bandMax, w.bandMin, &first,
+                                        &last, &virtualFirst, &virtualLast);
+    // Without virtual samples or bounds the view is plain memory, read without the checks.
+    const bool plain = !virtualFirst && !virtualLast && v.low == INT_MIN && v.high == INT_MAX;
+    if (plain && v.stride == 1)
+        WalkEdgesIn(BytesView{v.base}, w, first, last, false, false, out);
+    else if (plain && v.stride == sizeof(SCANPOINT))
+        WalkEdgesIn(ProfileView{v.base}, w, first, last, false, false, out);
+    else
+        WalkEdgesIn(v, w, first, last, virtualFirst, virtualLast, out);
+}
+
 void FindEdgesBytes(bdvector<EDGEDESCR>* out, const unsigned char* data, int from, int to,
                     const SEGMENTPARAMS* stats, int offset, double noise) {
     EDGEWALK w;
@@ -431,24 +476,12 @@ void FindEdgesBytes(bdvector<EDGEDESCR>* out, const unsigned char* data, int fro
 
 // ---- Dark elements -------------------------------------------------------------------
 
-int CollectDarkElements(SAMPLEVIEW values, int from, int to, double positionBase, bdvector<WIDTHPOINT1>* out,
-                        int minContrast, int level, const BORDERENDS& border) {
-    const uint32_t before = out->count;
-    if (!values.base || from < 0 || to <= from) return 0;
-    const int mc = minContrast;
+namespace {
 
-    // Only a dark border end takes a (light) virtual sample: a dark one beyond a light end
-    // would add no element.
-    BORDERENDS darkEnds = border;
-    darkEnds.first = border.first && values[from] <= level;
-    darkEnds.last = border.last && values[to] <= level;
-    int highest = 0;
-    if (darkEnds.first || darkEnds.last)
-        for (int k = from; k <= to; ++k)
-            if (values[k] > highest) highest = values[k];
-    bool virtualFrom = false, virtualTo = false;
-    const SAMPLEVIEW v = ExtendAtBorder(values, darkEnds, level, highest + 1, 0, &from, &to, &virtualFrom, &virtualTo);
-
+// The walk of CollectDarkElements over from..to of v (virtual samples already in place).
+template <typename View>
+void WalkDarkElements(const View& v, int from, int to, bool virtualFrom, bool virtualTo, double positionBase,
+                      bdvector<WIDTHPOINT1>* out, int mc, int level) {
     // Closes the element (a, b) at the end of the range: with the highest sample after b
     // when that rise has the contrast, otherwise with a virtual sample one grey level
     // above a, right after the last sample.
@@ -475,7 +508,7 @@ int CollectDarkElements(SAMPLEVIEW values, int from, int to, double positionBase
             for (int k = cand; k <= to; ++k)
                 if (v[k] <= v[low]) low = k;
             if (low > cand && (v[cand] - v[low] >= mc || (virtualFrom && cand == from))) closeAtEnd(cand, low);
-            return static_cast<int>(out->count - before);
+            return;
         }
         if (v[cand] - v[s] >= mc || (virtualFrom && cand == from)) {
             a = cand;
@@ -488,7 +521,7 @@ int CollectDarkElements(SAMPLEVIEW values, int from, int to, double positionBase
     int u = FollowMin(v, from, to, s + 1, &b);
     if (u < 0) {
         closeAtEnd(a, b);
-        return static_cast<int>(out->count - before);
+        return;
     }
     int c = u, j = u + 1;
     for (;;) {
@@ -518,6 +551,35 @@ int CollectDarkElements(SAMPLEVIEW values, int from, int to, double positionBase
         c = u;
         j = u + 1;
     }
+}
+
+}  // namespace
+
+int CollectDarkElements(SAMPLEVIEW values, int from, int to, double positionBase, bdvector<WIDTHPOINT1>* out,
+                        int minContrast, int level, const BORDERENDS& border) {
+    const uint32_t before = out->count;
+    if (!values.base || from < 0 || to <= from) return 0;
+    const int mc = minContrast;
+
+    // Only a dark border end takes a (light) virtual sample: a dark one beyond a light end
+    // would add no element.
+    BORDERENDS darkEnds = border;
+    darkEnds.first = border.first && values[from] <= level;
+    darkEnds.last = border.last && values[to] <= level;
+    int highest = 0;
+    if (darkEnds.first || darkEnds.last)
+        for (int k = from; k <= to; ++k)
+            if (values[k] > highest) highest = values[k];
+    bool virtualFrom = false, virtualTo = false;
+    const SAMPLEVIEW v = ExtendAtBorder(values, darkEnds, level, highest + 1, 0, &from, &to, &virtualFrom, &virtualTo);
+    // Without virtual samples or bounds the view is plain memory, read without the checks.
+    const bool plain = !virtualFrom && !virtualTo && v.low == INT_MIN && v.high == INT_MAX;
+    if (plain && v.stride == 1)
+        WalkDarkElements(BytesView{v.base}, from, to, false, false, positionBase, out, mc, level);
+    else if (plain && v.stride == sizeof(SCANPOINT))
+        WalkDarkElements(ProfileView{v.base}, from, to, false, false, positionBase, out, mc, level);
+    else
+        WalkDarkElements(v, from, to, virtualFrom, virtualTo, positionBase, out, mc, level);
     return static_cast<int>(out->count - before);
 }
 

@@ -4,6 +4,7 @@
 // ray samplers nothing for a start outside it.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "DecoderBase.h"
 
@@ -134,6 +135,94 @@ int AverageAcross(const GREYIMAGE* im, int x, int y, int n, R slope, R invSlope)
         }
     }
     return sum / count;
+}
+
+// The offset floor(0.5 + b) of a neighbour whose position is x + 0.5 + b, in *offset.
+// False when x + 0.5 + b, rounded to R, might fall on another side of an integer than the
+// exact sum for some x up to `limit`: then only the per-sample position is sure.
+template <typename R>
+bool NeighbourOffset(double b, double limit, int* offset) {
+    const double a = 0.5;
+    const double v = a + b;
+    const double bPart = v - a;
+    const double error = (a - (v - bPart)) + (b - bPart);  // exact rounding error of a + b
+    const double whole = std::floor(v);
+    const double frac = v - whole;
+    // Rounding to R moves a sum below `limit` by under half a unit in the last place.
+    const double margin = 4 * limit * static_cast<double>(std::numeric_limits<R>::epsilon());
+    if (frac == 0) {
+        if (error != 0) return false;
+    } else if (frac < margin || 1 - frac < margin) {
+        return false;
+    }
+    *offset = static_cast<int>(whole);
+    return true;
+}
+
+// Plans AverageAcross<R> for one slope (see ACROSSPLAN).
+template <typename R>
+void MakeAcrossPlan(ACROSSPLAN* plan, const GREYIMAGE* im, int n, R slope, R invSlope) {
+    plan->n = n;
+    plan->slope = slope;
+    plan->invSlope = invSlope;
+    plan->alongRows = std::fabs(slope) < 1;
+    plan->exact = false;
+    plan->lowest = plan->highest = 0;
+    if (!HasPixels(im) || n < 1 || n > ACROSSPLAN::kMaxSide) return;
+    const R s = plan->alongRows ? slope : invSlope;
+    if (!(std::fabs(s) <= 2)) return;
+    const double limit = static_cast<double>(Width(im) > Height(im) ? Width(im) : Height(im)) + 2.0 * n + 2;
+    for (int k = 1; k <= n; ++k) {
+        const R d = static_cast<R>(k) * s;
+        int& b = plan->before[k - 1];
+        int& a = plan->after[k - 1];
+        if (!NeighbourOffset<R>(static_cast<double>(d), limit, &b)) return;
+        if (!NeighbourOffset<R>(-static_cast<double>(d), limit, &a)) return;
+        for (int o : {a, b}) {
+            if (o < plan->lowest) plan->lowest = o;
+            if (o > plan->highest) plan->highest = o;
+        }
+        const int64_t w = Width(im);
+        plan->beforeStep[k - 1] = plan->alongRows ? b - k * w : b * w - k;
+        plan->afterStep[k - 1] = plan->alongRows ? a + k * w : a * w + k;
+    }
+    plan->exact = true;
+}
+
+// The mean of the centre pixel and its N planned neighbours on each side (row y - k or
+// column x - k before, y + k or x + k after). N is fixed so that the count divides as a
+// constant: the sampler's most frequent windows take this road.
+template <int N>
+int MeanOfWindow(const unsigned char* centre, const ACROSSPLAN& plan) {
+    int sum = *centre;
+    for (int k = 0; k < N; ++k) sum += centre[plan.beforeStep[k]] + centre[plan.afterStep[k]];
+    return sum / (2 * N + 1);
+}
+
+// AverageAcross<R> with the plan's slope: the planned neighbours when the whole window
+// lies inside the image, the per-sample positions otherwise.
+template <typename R>
+int AverageAcrossPlanned(const GREYIMAGE* im, const ACROSSPLAN& plan, int x, int y) {
+    if (plan.exact) {
+        const int w = Width(im), h = Height(im), n = plan.n;
+        const bool inside = plan.alongRows
+                                ? y - n >= 1 && y + n <= h - 2 && x + plan.lowest >= 1 && x + plan.highest <= w - 2
+                                : x - n >= 1 && x + n <= w - 2 && y + plan.lowest >= 1 && y + plan.highest <= h - 2;
+        if (inside) {
+            const unsigned char* centre = im->data + static_cast<size_t>(y) * im->width + static_cast<size_t>(x);
+            switch (n) {
+            case 1: return MeanOfWindow<1>(centre, plan);
+            case 2: return MeanOfWindow<2>(centre, plan);
+            case 3: return MeanOfWindow<3>(centre, plan);
+            case 4: return MeanOfWindow<4>(centre, plan);
+            default: break;
+            }
+            int sum = *centre;
+            for (int k = 0; k < n; ++k) sum += centre[plan.beforeStep[k]] + centre[plan.afterStep[k]];
+            return sum / (2 * n + 1);
+        }
+    }
+    return AverageAcross<R>(im, x, y, plan.n, static_cast<R>(plan.slope), static_cast<R>(plan.invSlope));
 }
 
 // The value at a point of a grid with fx points per pixel in x and fy in y, by bilinear
@@ -370,13 +459,30 @@ void CDecoderBase::SampleSegmentProfileN(bdvector<SCANPOINT>* out, BD_POINT p, B
     const float dx = static_cast<float>(q.x - p.x), dy = static_cast<float>(q.y - p.y);
     const float slope = dx == 0 ? 1e30f : dy / dx;
     const float invSlope = dy == 0 ? 1e30f : dx / dy;
-    bool firstSample = true;
-    WalkLine(p, q, [&](int x, int y) {
-        const unsigned char v =
-            firstSample ? Pixel(image, x, y) : ToByte(AverageAcross<float>(image, x, y, n, slope, invSlope));
-        firstSample = false;
-        AddPoint(out, v, x, y);
-    });
+    ACROSSPLAN plan;
+    MakeAcrossPlan<float>(&plan, image, n, slope, invSlope);
+    // The walk of WalkLine written out, so that the per-sample work stays in one loop:
+    // the first sample as it is, every later one averaged across.
+    const int64_t ddx = static_cast<int64_t>(q.x) - p.x, ddy = static_cast<int64_t>(q.y) - p.y;
+    const int64_t adx = std::llabs(ddx), ady = std::llabs(ddy);
+    AddPoint(out, Pixel(image, p.x, p.y), p.x, p.y);
+    if (ady < adx) {
+        const int sx = ddx > 0 ? 1 : -1;
+        const double step = static_cast<double>(ddy) / static_cast<double>(adx);
+        for (int64_t k = 1; k <= adx; ++k) {
+            const int x = static_cast<int>(p.x + sx * k);
+            const int y = TruncToInt(p.y + 0.5 + static_cast<double>(k) * step);
+            AddPoint(out, ToByte(AverageAcrossPlanned<float>(image, plan, x, y)), x, y);
+        }
+    } else {
+        const int sy = ddy > 0 ? 1 : -1;
+        const double step = ady == 0 ? 0 : static_cast<double>(ddx) / static_cast<double>(ady);
+        for (int64_t k = 1; k <= ady; ++k) {
+            const int x = TruncToInt(p.x + 0.5 + static_cast<double>(k) * step);
+            const int y = static_cast<int>(p.y + sy * k);
+            AddPoint(out, ToByte(AverageAcrossPlanned<float>(image, plan, x, y)), x, y);
+        }
+    }
 }
 
 void CDecoderBase::SampleSegmentN(bdvector<unsigned char>* out, BD_POINT p, BD_POINT q, int n) const {
@@ -598,6 +704,14 @@ unsigned char CDecoderBase::HalfPixelValue(int x2, int y2) const {
 
 int CDecoderBase::AveragePixelAcross(int x, int y, int n, double slope, double invSlope) const {
     return AverageAcross<double>(image, x, y, n, slope, invSlope);
+}
+
+void CDecoderBase::PlanPixelAcross(ACROSSPLAN* plan, int n, double slope, double invSlope) const {
+    MakeAcrossPlan<double>(plan, image, n, slope, invSlope);
+}
+
+int CDecoderBase::AveragePixelAcrossPlanned(const ACROSSPLAN& plan, int x, int y) const {
+    return AverageAcrossPlanned<double>(image, plan, x, y);
 }
 
 int CDecoderBase::SampleModuleGrey(double x, double y, double moduleSize) const {

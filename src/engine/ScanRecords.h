@@ -62,3 +62,21 @@ struct SEGMENTPARAMS {
     unsigned char max = 0;
     int activity = 0;
 };
+
+// The neighbours that a mean across a line of one slope reads, worked out once for the
+// line: for side k (1..n) the offset of the neighbour's minor coordinate before and after
+// the sample. `exact` is set only when these offsets give, for every sample whose whole
+// window lies inside the image, the same pixels as the position computed per sample; the
+// other samples, and every sample without it, take the per-sample road.
+struct ACROSSPLAN {
+    static const int kMaxSide = 8;
+    int n = 0;
+    bool alongRows = false;  // neighbours in the rows above and below (slope under 1)
+    bool exact = false;
+    int before[kMaxSide] = {};
+    int after[kMaxSide] = {};
+    int lowest = 0, highest = 0;  // extremes of the offsets, 0 included
+    int64_t beforeStep[kMaxSide] = {};  // the neighbours as steps in the pixel array
+    int64_t afterStep[kMaxSide] = {};
+    double slope = 0, invSlope = 0;
+};

@@ -155,17 +155,40 @@ bool CDecodeDataBar::EdgeSums(int* sums, const bdvector<STRIPDESCR>& strips, int
     return true;
 }
 
+namespace {
+
+// Finder sums whose ratio inner / all lies clearly outside 19/24 .. 25/28, found by a
+// product instead of the quotient (all > 0). The margins are far above the rounding, so
+// only sums that the quotient would also refuse are refused here.
+inline bool RatioClearlyOutside(double inner, double all) { return inner < 0.79 * all || inner > 0.893 * all; }
+
+}  // namespace
+
+bool CDecodeDataBar::FinderMayStartAt(const bdvector<STRIPDESCR>& strips, int p) {
+    const int n = static_cast<int>(strips.count);
+    if (p < 0 || p + 4 >= n) return false;
+    const STRIPDESCR* at = strips.data + p;
+    const double w0 = at[0].width, w1 = at[1].width, w2 = at[2].width, w3 = at[3].width, w4 = at[4].width;
+    // The sums as ReadFinderSums forms them, forward from p and backward from p + 4.
+    const double forwardInner = w1 + w2, forwardAll = w1 + w2 + w3 + w4;
+    const double backwardInner = w3 + w2, backwardAll = w3 + w2 + w1 + w0;
+    const bool forwardRefused = !(forwardAll > 0) || RatioClearlyOutside(forwardInner, forwardAll);
+    const bool backwardRefused = !(backwardAll > 0) || RatioClearlyOutside(backwardInner, backwardAll);
+    return !(forwardRefused && backwardRefused);
+}
+
 bool CDecodeDataBar::ReadFinderSums(int* s0, int* s1, const bdvector<STRIPDESCR>& strips, int index,
                                     int step) {
+    // The five strips run from index to index + 4 step: both ends inside means all are.
+    // This test runs at nearly every strip of every line, so it reads them directly.
     const int n = static_cast<int>(strips.count);
-    double f[5];
-    for (int k = 0; k < 5; ++k) {
-        const int s = index + step * k;
-        if (s < 0 || s >= n) return false;
-        f[k] = strips[s].width;
-    }
+    const int end = index + 4 * step;
+    if (index < 0 || index >= n || end < 0 || end >= n) return false;
+    const STRIPDESCR* at = strips.data + index;
+    const double f[5] = {at[0].width, at[step].width, at[2 * step].width, at[3 * step].width, at[4 * step].width};
     const double inner = f[1] + f[2], all = f[1] + f[2] + f[3] + f[4];
     if (!(all > 0)) return false;
+    if (RatioClearlyOutside(inner, all)) return false;
     const double ratio = inner / all;
     if (ratio < 19.0 / 24 || ratio > 25.0 / 28) return false;
     const double S = all + f[0];

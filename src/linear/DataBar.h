@@ -47,6 +47,9 @@ protected:
     // Finder test on five strips from index by step: the ratio test, then the two sums
     // quantised to 4..12 (-1 outside). False when the ratio test fails.
     bool ReadFinderSums(int* s0, int* s1, const bdvector<STRIPDESCR>& strips, int index, int step);
+    // False only when ReadFinderSums would fail both from p forward and from p + 4
+    // backward: one look at the five strips for the searches that try both at every strip.
+    static bool FinderMayStartAt(const bdvector<STRIPDESCR>& strips, int p);
     // "01", the thirteen lowest digits of value and their check digit.
     static void WriteGtin(bdvector<unsigned char>& out, uint64_t value);
 };

@@ -51,6 +51,10 @@ int CDecodeDataBarExpStacked::FindRowFinders(const bdvector<STRIPDESCR>& strips)
     rowFinderPositions.count = 0;
     int p = 1;
     while (p + 5 < n && finders.count <= 10) {
+        if (!FinderMayStartAt(strips, p)) {
+            ++p;  // neither reading below could find a finder here
+            continue;
+        }
         int v = ReadFinder(strips, p, true);
         if (v >= 0) {
             if (!NeighboursFit(strips, p)) v = -1;

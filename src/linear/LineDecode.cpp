@@ -59,6 +59,8 @@ void CLinearDecoder::SampleLine(const BD_POINT* P, bdvector<SCANPOINT>* out, int
     if (ey > H - 1) ey = H - 1;
 
     out->Reserve(static_cast<uint32_t>(W + H));
+    ACROSSPLAN across;
+    PlanPixelAcross(&across, 4, m, n);
     SCANPOINT sample;
     if (std::fabs(m) < 1) {
         // One column per sample, the row following the slope.
@@ -73,7 +75,7 @@ void CLinearDecoder::SampleLine(const BD_POINT* P, bdvector<SCANPOINT>* out, int
             int row = static_cast<int>(running);
             if (running < 0 || row >= H) break;
             if (out->count >= out->capacity) break;
-            sample.value = static_cast<unsigned char>(AveragePixelAcross(x, row, 4, m, n));
+            sample.value = static_cast<unsigned char>(AveragePixelAcrossPlanned(across, x, row));
             sample.x = x;
             sample.y = row;
             out->Add(sample);
@@ -93,7 +95,7 @@ void CLinearDecoder::SampleLine(const BD_POINT* P, bdvector<SCANPOINT>* out, int
             int col = static_cast<int>(running);
             if (running < 0 || col >= W) break;
             if (out->count >= out->capacity) break;
-            sample.value = static_cast<unsigned char>(AveragePixelAcross(col, yy, 4, m, n));
+            sample.value = static_cast<unsigned char>(AveragePixelAcrossPlanned(across, col, yy));
             sample.x = col;
             sample.y = yy;
             out->Add(sample);

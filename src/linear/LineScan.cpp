@@ -85,17 +85,21 @@ bool CLinearDecoder::SplitSegments(bdvector<SEGMENTPARAMS>* list, int* segmentLe
     const unsigned char* px = line->pixels;
     int64_t total = 0;
     int lineMin = 255, lineMax = 0;
-    for (int p = 1; p < L; ++p) {
-        int v = px[p];
-        int d = v - px[p - 1];
-        if (d < 0) d = -d;
-        SEGMENTPARAMS& s = (*list)[static_cast<uint32_t>(p / S)];
-        s.activity += d;
-        if (v < s.min) s.min = static_cast<unsigned char>(v);
-        if (v > s.max) s.max = static_cast<unsigned char>(v);
-        total += d;
-        if (v < lineMin) lineMin = v;
-        if (v > lineMax) lineMax = v;
+    // Pixel p belongs to segment p / S; k S >= L, so the k segments take every pixel.
+    for (int i = 0, p = 1; i < k && p < L; ++i) {
+        SEGMENTPARAMS& s = (*list)[static_cast<uint32_t>(i)];
+        const int segmentEnd = (i + 1) * S < L ? (i + 1) * S : L;
+        for (; p < segmentEnd; ++p) {
+            int v = px[p];
+            int d = v - px[p - 1];
+            if (d < 0) d = -d;
+            s.activity += d;
+            if (v < s.min) s.min = static_cast<unsigned char>(v);
+            if (v > s.max) s.max = static_cast<unsigned char>(v);
+            total += d;
+            if (v < lineMin) lineMin = v;
+            if (v > lineMax) lineMax = v;
+        }
     }
 
     const double mean = std::floor(static_cast<double>(total) / k + 0.5);
@@ -187,7 +191,8 @@ void CLinearDecoder::DecodeLine(bdvector<SEGMENTPARAMS>* list, int S, const SCAN
         double slope = 0, inverse = 0, module = 0;
         if (!ProbeSegment(&P, &slope, &inverse, &module, start, end, threshold, mid, true, line)) {
             if (settings->linearEffort == 1) continue;
-            if (!ProbeSegment(&P, &slope, &inverse, &module, start, end, threshold, mid, false, line)) continue;
+            // The scan line's own dark elements are those the first probe found.
+            if (!ProbeSegment(&P, &slope, &inverse, &module, start, end, threshold, mid, false, line, true)) continue;
         }
 
         if (decodeTried && TimeBudgetExceeded()) return;

@@ -85,8 +85,10 @@ public:
                                double inverseSlope, double module, double threshold);
 
     // --- segment probe (SegmentProbe.cpp)
+    // lineWidthsReady: probeWidths0 already holds the scan line's dark elements of this
+    // window, found by the probe of the other side with the same threshold and level.
     bool ProbeSegment(BD_POINT* point, double* slope, double* inverseSlope, double* module, int start, int end,
-                      int threshold, int mid, bool farSide, const SCANLINEDESCR* line);
+                      int threshold, int mid, bool farSide, const SCANLINEDESCR* line, bool lineWidthsReady = false);
 
     // --- decoding along a line (LineDecode.cpp)
     bool DecodeAlongLine(const BD_POINT* P, const SEGMENTPARAMS* segment, DECODERESULT* result, bool paint, double slope,

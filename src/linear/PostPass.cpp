@@ -290,10 +290,12 @@ bool CLinearDecoder::MeasureDarkCoverage(const LOCATEDFRAME& frame) {
     const int t = static_cast<int>(std::floor((stats.max - stats.min) / 12.0 + 0.5));
 
     // Dark coverage: how many lines of the region see each position along it dark.
+    // Each dark run adds one at its first counter and takes one off after its last; the
+    // running sum at the end gives the counts (one spare counter takes the last ends).
     const uint32_t counters = static_cast<uint32_t>(frame.length) + 10;
-    coverage.Reserve(counters);
+    coverage.Reserve(counters + 1);
     coverage.count = counters;
-    for (uint32_t k = 0; k < counters; ++k) coverage[k] = 0;
+    for (uint32_t k = 0; k <= counters; ++k) coverage.data[k] = 0;
     for (int i = 1; i <= hgt; ++i) {
         if (TimeBudgetExceeded()) return false;
         if (!OffsetAcross(frame, &a, frame.p0, i) || !OffsetAcross(frame, &b, frame.p1, i)) return false;
@@ -305,9 +307,12 @@ bool CLinearDecoder::MeasureDarkCoverage(const LOCATEDFRAME& frame) {
             int to = RoundToInt(w.position) - 1;
             if (from < 0) from = 0;
             if (to > static_cast<int>(counters) - 1) to = static_cast<int>(counters) - 1;
-            for (int k = from; k <= to; ++k) ++coverage[static_cast<uint32_t>(k)];
+            if (from > to) continue;
+            ++coverage.data[from];
+            --coverage.data[to + 1];
         }
     }
+    for (uint32_t k = 1; k < counters; ++k) coverage.data[k] += coverage.data[k - 1];
     return true;
 }
 

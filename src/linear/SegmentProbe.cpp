@@ -7,7 +7,8 @@
 #include "LinearDecoder.h"
 
 bool CLinearDecoder::ProbeSegment(BD_POINT* point, double* slope, double* inverseSlope, double* module, int start,
-                                  int end, int threshold, int mid, bool farSide, const SCANLINEDESCR* line) {
+                                  int end, int threshold, int mid, bool farSide, const SCANLINEDESCR* line,
+                                  bool lineWidthsReady) {
     if (start == end) return false;
     const bool relaxed = settings->linearEffort == 2 || (settings->typeMask & TYPE_MASK_DATABAR) != 0;
     const uint32_t m = relaxed ? 2 : 3;
@@ -16,7 +17,7 @@ bool CLinearDecoder::ProbeSegment(BD_POINT* point, double* slope, double* invers
     bdvector<WIDTHPOINT1>& D8 = probeWidths8;
     bdvector<WIDTHPOINT1>& D4 = probeWidths4;
 
-    FindWidthPoints(&D0, line, start, end, threshold, mid, LineBorderEnds(line, start, end));
+    if (!lineWidthsReady) FindWidthPoints(&D0, line, start, end, threshold, mid, LineBorderEnds(line, start, end));
 
     // The probe lines hold only the window's pixels, so they are searched from their own
     // first position; the positions found are image positions along the line all the same.

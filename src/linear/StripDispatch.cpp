@@ -95,8 +95,8 @@ bool CLinearDecoder::DecodeStrips(DECODERESULT* result, unsigned* firstStrip, un
 double CLinearDecoder::WidthHistogram(bdvector<unsigned int>* hist, const bdvector<STRIPDESCR>* strips,
                                       unsigned bins, bool bars, double module) const {
     hist->Reserve(bins);
-    hist->count = 0;
-    for (unsigned i = 0; i < bins; ++i) hist->Add(0);
+    hist->count = bins;
+    for (unsigned i = 0; i < bins; ++i) hist->data[i] = 0;
     const uint32_t firstIndex = bars ? 0 : 1;
     if (strips->count <= firstIndex) return bins / 0.05;
 
@@ -109,8 +109,10 @@ double CLinearDecoder::WidthHistogram(bdvector<unsigned int>* hist, const bdvect
     for (uint32_t i = firstIndex; i < strips->count; i += 2) {
         const double w = (*strips)[i].width;
         if (!(w < 10 * module)) continue;
-        const double bin = std::floor(w * scale);
-        if (bin >= 0 && bin < bins) (*hist)[static_cast<uint32_t>(bin)] += 1;
+        // The bin is floor(w scale); for the values kept, 0 <= w scale < bins, the
+        // truncation gives the same.
+        const double at = w * scale;
+        if (at >= 0 && at < bins) (*hist)[static_cast<uint32_t>(at)] += 1;
     }
     return scale;
 }
