@@ -71,8 +71,8 @@ public:
     // Decodes the symbol detected on the row and appends its result, or its located-only
     // report when those are asked for.
     void ReportSymbol();
-    // Result corners: upper left, upper right, lower left, lower right.
-    void GetCornerPoints(DW_POINT points[4]) const;
+    // The symbol corners as the result's: upper left, upper right, lower left, lower right.
+    void SetCorners(DECODERESULT& result) const;
 
     // --- AztecBullseye.cpp: bullseye, column check, core outline, thresholds.
     // The whole detection on one row: bullseye, orientation, mode message, symbol frame.
@@ -113,6 +113,22 @@ public:
     bool ReadFullModeMessage();
     void ComputeSymbolCorners(bool isCompact);
     void ComputeModuleSize();
+    // Side of the core square in modules: 7 compact, 11 full-range.
+    int CoreSide() const { return compact ? 7 : 11; }
+    // Module size from the core corners (sides 0-1 and 2-3).
+    double CoreModuleSize() const;
+    // The image point of core-square coordinates (x, y), and of (x, y) under t.
+    BD_RPOINT CorePoint(double x, double y) const;
+    static BD_RPOINT MapPoint(const CPerspectiveTransform& t, double x, double y);
+    // The nearest pixel of an image point.
+    static BD_POINT PixelOf(BD_RPOINT p) {
+        BD_POINT q;
+        q.x = RoundToInt(p.x);
+        q.y = RoundToInt(p.y);
+        return q;
+    }
+    // The module threshold: the low byte of midLevel.
+    unsigned char ModuleThreshold() const { return static_cast<unsigned char>(midLevel & 0xFF); }
 
     // --- AztecMode.cpp: the decoding half of the mode message.
     // Corrects the 7 (compact) or 10 (full-range) 4-bit words of a mode message read
@@ -167,8 +183,8 @@ public:
     // first sample (1 on the half-pixel grid, which leaves out the start point).
     bool FindModuleCentre(double& distance, const bdvector<EDGEDESCR1>& transitions, double expected, double angle,
                           int firstSample) const;
-    // The image point of core-square coordinates (x, y).
-    BD_RPOINT CorePoint(double x, double y) const;
+    // The transform of the grid cell (row, column) from 16 x 16 cell coordinates.
+    void GridCellMap(CPerspectiveTransform& cellMap, int row, int column) const;
     AZTECCODE_ALIGN_POINT& GridPoint(int row, int column) {
         return gridPoints[static_cast<uint32_t>(row * gridLines + column)];
     }

@@ -33,6 +33,16 @@ BD_RPOINT PositionOf(const AZTECCODE_ALIGN_POINT& p) {
     return q;
 }
 
+BD_RPOINT PointOfPixel(BD_POINT p) {
+    BD_RPOINT q;
+    q.x = p.x;
+    q.y = p.y;
+    return q;
+}
+
+// The corners of a grid cell in 16 x 16 cell coordinates.
+const BD_RPOINT kCellSquare[4] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+
 }  // namespace
 
 void CAztecCodeDecoder::FindReferenceGrid() {
@@ -61,14 +71,6 @@ void CAztecCodeDecoder::FindReferenceGrid() {
         if (i >= g / 2 - 1) break;
         ExtendGridRing(i);
     }
-}
-
-BD_RPOINT CAztecCodeDecoder::CorePoint(double x, double y) const {
-    modeTransform.TransformPoint(&x, &y);
-    BD_RPOINT p;
-    p.x = x;
-    p.y = y;
-    return p;
 }
 
 void CAztecCodeDecoder::FindCentralGridPoints() {
@@ -105,6 +107,15 @@ void CAztecCodeDecoder::FindCentralGridPoints() {
         LocateGridPoint(target, PositionOf(beside), beside.greyThreshold, beside.contrastThreshold, predicted,
                         beside.moduleSize2);
     }
+}
+
+void CAztecCodeDecoder::GridCellMap(CPerspectiveTransform& cellMap, int r, int c) const {
+    BD_RPOINT quad[4];
+    quad[0] = PositionOf(GridPoint(r, c));
+    quad[1] = PositionOf(GridPoint(r, c + 1));
+    quad[2] = PositionOf(GridPoint(r + 1, c + 1));
+    quad[3] = PositionOf(GridPoint(r + 1, c));
+    cellMap.QuadToQuad(kCellSquare, quad);
 }
 
 void CAztecCodeDecoder::CompleteGridRing(int ring) {
@@ -164,36 +175,27 @@ void CAztecCodeDecoder::ExtendGridRing(int ring) {
     const int c = gridLines / 2;
     const int lo = c - ring - 1, hi = c + ring + 1;
     if (lo < 1 || hi + 1 >= gridLines) return;
-    static const BD_RPOINT kCellSquare[4] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
     // Predicts the point (r, k) at cell coordinates (x, y) of the cell map and locates it
     // from its neighbour (fr, fc) of the current square, unless it is located already.
     auto extend = [&](const CPerspectiveTransform& cellMap, int r, int k, double x, double y, int fr, int fc) {
         AZTECCODE_ALIGN_POINT& target = GridPoint(r, k);
         if (target.found) return;
-        cellMap.TransformPoint(&x, &y);
-        BD_RPOINT predicted;
-        predicted.x = x;
-        predicted.y = y;
+        const BD_RPOINT predicted = MapPoint(cellMap, x, y);
         const AZTECCODE_ALIGN_POINT& from = GridPoint(fr, fc);
         const double u = fr == r ? from.moduleSize1 : from.moduleSize2;
         LocateGridPoint(target, PositionOf(from), from.greyThreshold, from.contrastThreshold, predicted, u);
     };
     auto place = [&](const CPerspectiveTransform& cellMap, int r, int k, double x, double y) {
-        cellMap.TransformPoint(&x, &y);
-        GridPoint(r, k).x = x;
-        GridPoint(r, k).y = y;
+        const BD_RPOINT p = MapPoint(cellMap, x, y);
+        GridPoint(r, k).x = p.x;
+        GridPoint(r, k).y = p.y;
     };
     for (int r = lo; r < hi; ++r)
         for (int k = lo; k < hi; ++k) {
             const bool top = r == lo, bottom = r == hi - 1, left = k == lo, right = k == hi - 1;
             if (!top && !bottom && !left && !right) continue;
-            BD_RPOINT quad[4];
-            quad[0] = PositionOf(GridPoint(r, k));
-            quad[1] = PositionOf(GridPoint(r, k + 1));
-            quad[2] = PositionOf(GridPoint(r + 1, k + 1));
-            quad[3] = PositionOf(GridPoint(r + 1, k));
             CPerspectiveTransform cellMap;
-            cellMap.QuadToQuad(kCellSquare, quad);
+            GridCellMap(cellMap, r, k);
             if (top) {
                 extend(cellMap, r - 1, k, 0, -16, r, k);
                 extend(cellMap, r - 1, k + 1, 16, -16, r, k + 1);
@@ -237,11 +239,7 @@ void CAztecCodeDecoder::ExtendGridRing(int ring) {
 
 void CAztecCodeDecoder::LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT from, int grey, int contrast,
                                         BD_RPOINT predicted, double u) {
-    BD_POINT a, b;
-    a.x = RoundToInt(from.x);
-    a.y = RoundToInt(from.y);
-    b.x = RoundToInt(predicted.x);
-    b.y = RoundToInt(predicted.y);
+    const BD_POINT a = PixelOf(from), b = PixelOf(predicted);
     if (!IsPixelInImage(&a)) return;
     point.found = 0;
     point.greyThreshold = grey;
@@ -283,12 +281,7 @@ void CAztecCodeDecoder::LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT 
         transitions.count = 0;
         FindGridTransitions(transitions, *byteBuffer);
         if (transitions.count < 12 || transitions.count > 20) continue;
-        BD_RPOINT ra, re;
-        ra.x = a.x;
-        ra.y = a.y;
-        re.x = end.x;
-        re.y = end.y;
-        double angle = DirectionAngle(ra, re);
+        double angle = DirectionAngle(PointOfPixel(a), PointOfPixel(end));
         if (angle >= 2 * M_PI) angle -= 2 * M_PI;
         AZTECCODE_GRID_RUN run;
         if (!MeasureGridLineRun(run, transitions, half, u, angle)) continue;
@@ -457,11 +450,7 @@ bool CAztecCodeDecoder::CentreOnModule(BD_RPOINT& out, BD_RPOINT p1, BD_RPOINT p
     const bool half = u < 5.5;
     const double expected = half ? 2 * u : u;
     if (!IsPointInImageRounded(&p1) || !IsPointInImageRounded(&p2)) return false;
-    BD_POINT a, b;
-    a.x = RoundToInt(p1.x);
-    a.y = RoundToInt(p1.y);
-    b.x = RoundToInt(p2.x);
-    b.y = RoundToInt(p2.y);
+    const BD_POINT a = PixelOf(p1), b = PixelOf(p2);
     if (half)
         SampleSegmentHalf(byteBuffer, a, b);
     else
@@ -472,11 +461,7 @@ bool CAztecCodeDecoder::CentreOnModule(BD_RPOINT& out, BD_RPOINT p1, BD_RPOINT p
     FindTransitions(&transitions, byteBuffer->data, 0, int(byteBuffer->count) - 1, grey, 0);
     // Distances count from where the profile starts: its first pixel, which the half-pixel
     // walk takes one pixel in from the last column or row.
-    BD_RPOINT start, end;
-    start.x = a.x;
-    start.y = a.y;
-    end.x = b.x;
-    end.y = b.y;
+    BD_RPOINT start = PointOfPixel(a), end = PointOfPixel(b);
     if (half) {
         const int lastX = int(image->width) - 1, lastY = int(image->height) - 1;
         if (a.x == lastX) start.x = lastX - 1;
