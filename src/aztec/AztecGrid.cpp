@@ -99,14 +99,21 @@ void CAztecCodeDecoder::FindCentralGridPoints() {
     for (const DIAGONAL& d : kDiagonals) {
         AZTECCODE_ALIGN_POINT& target = GridPoint(c + d.dr, c + d.dc);
         const BD_RPOINT predicted = CorePoint(d.x, d.y);
-        const AZTECCODE_ALIGN_POINT& vertical = GridPoint(c + d.dr, c);
-        LocateGridPoint(target, PositionOf(vertical), vertical.greyThreshold, vertical.contrastThreshold, predicted,
-                        vertical.moduleSize1);
-        if (target.found) continue;
-        const AZTECCODE_ALIGN_POINT& beside = GridPoint(c, c + d.dc);
-        LocateGridPoint(target, PositionOf(beside), beside.greyThreshold, beside.contrastThreshold, predicted,
-                        beside.moduleSize2);
+        LocateFromRowOrColumn(target, predicted, GridPoint(c + d.dr, c), GridPoint(c, c + d.dc));
     }
+}
+
+void CAztecCodeDecoder::LocateFrom(AZTECCODE_ALIGN_POINT& target, const AZTECCODE_ALIGN_POINT& from,
+                                   BD_RPOINT predicted, double module) {
+    LocateGridPoint(target, PositionOf(from), from.greyThreshold, from.contrastThreshold, predicted, module);
+}
+
+void CAztecCodeDecoder::LocateFromRowOrColumn(AZTECCODE_ALIGN_POINT& target, BD_RPOINT predicted,
+                                              const AZTECCODE_ALIGN_POINT& inRow,
+                                              const AZTECCODE_ALIGN_POINT& inColumn) {
+    LocateFrom(target, inRow, predicted, inRow.moduleSize1);
+    if (target.found) return;
+    LocateFrom(target, inColumn, predicted, inColumn.moduleSize2);
 }
 
 void CAztecCodeDecoder::GridCellMap(CPerspectiveTransform& cellMap, int r, int c) const {
@@ -175,71 +182,67 @@ void CAztecCodeDecoder::ExtendGridRing(int ring) {
     const int c = gridLines / 2;
     const int lo = c - ring - 1, hi = c + ring + 1;
     if (lo < 1 || hi + 1 >= gridLines) return;
-    // Predicts the point (r, k) at cell coordinates (x, y) of the cell map and locates it
-    // from its neighbour (fr, fc) of the current square, unless it is located already.
-    auto extend = [&](const CPerspectiveTransform& cellMap, int r, int k, double x, double y, int fr, int fc) {
-        AZTECCODE_ALIGN_POINT& target = GridPoint(r, k);
-        if (target.found) return;
-        const BD_RPOINT predicted = MapPoint(cellMap, x, y);
-        const AZTECCODE_ALIGN_POINT& from = GridPoint(fr, fc);
-        const double u = fr == r ? from.moduleSize1 : from.moduleSize2;
-        LocateGridPoint(target, PositionOf(from), from.greyThreshold, from.contrastThreshold, predicted, u);
-    };
-    auto place = [&](const CPerspectiveTransform& cellMap, int r, int k, double x, double y) {
-        const BD_RPOINT p = MapPoint(cellMap, x, y);
-        GridPoint(r, k).x = p.x;
-        GridPoint(r, k).y = p.y;
-    };
     for (int r = lo; r < hi; ++r)
-        for (int k = lo; k < hi; ++k) {
-            const bool top = r == lo, bottom = r == hi - 1, left = k == lo, right = k == hi - 1;
-            if (!top && !bottom && !left && !right) continue;
-            CPerspectiveTransform cellMap;
-            GridCellMap(cellMap, r, k);
-            if (top) {
-                extend(cellMap, r - 1, k, 0, -16, r, k);
-                extend(cellMap, r - 1, k + 1, 16, -16, r, k + 1);
-            }
-            if (right) {
-                extend(cellMap, r, k + 2, 32, 0, r, k + 1);
-                extend(cellMap, r + 1, k + 2, 32, 16, r + 1, k + 1);
-            }
-            if (bottom) {
-                extend(cellMap, r + 2, k, 0, 32, r + 1, k);
-                extend(cellMap, r + 2, k + 1, 16, 32, r + 1, k + 1);
-            }
-            if (left) {
-                extend(cellMap, r, k - 1, -16, 0, r, k);
-                extend(cellMap, r + 1, k - 1, -16, 16, r + 1, k);
-            }
-            if (top && left) place(cellMap, r - 1, k - 1, -16, -16);
-            if (top && right) place(cellMap, r - 1, k + 2, 32, -16);
-            if (bottom && right) place(cellMap, r + 2, k + 2, 32, 32);
-            if (bottom && left) place(cellMap, r + 2, k - 1, -16, 32);
-        }
-    // The corners of the new ring: from the new point beside each in its grid row, then
-    // from the one in its grid column.
-    const int nlo = lo - 1, nhi = hi + 1;
-    const int corners[4][2] = {{nlo, nlo}, {nlo, nhi}, {nhi, nhi}, {nhi, nlo}};
+        for (int k = lo; k < hi; ++k) ExtendFromBorderCell(r, k, lo, hi);
+    LocateRingCorners(lo - 1, hi + 1);
+}
+
+void CAztecCodeDecoder::ExtendFromBorderCell(int r, int k, int lo, int hi) {
+    const bool top = r == lo, bottom = r == hi - 1, left = k == lo, right = k == hi - 1;
+    if (!top && !bottom && !left && !right) return;
+    CPerspectiveTransform cellMap;
+    GridCellMap(cellMap, r, k);
+    if (top) {
+        ExtendGridPoint(cellMap, r - 1, k, 0, -16, r, k);
+        ExtendGridPoint(cellMap, r - 1, k + 1, 16, -16, r, k + 1);
+    }
+    if (right) {
+        ExtendGridPoint(cellMap, r, k + 2, 32, 0, r, k + 1);
+        ExtendGridPoint(cellMap, r + 1, k + 2, 32, 16, r + 1, k + 1);
+    }
+    if (bottom) {
+        ExtendGridPoint(cellMap, r + 2, k, 0, 32, r + 1, k);
+        ExtendGridPoint(cellMap, r + 2, k + 1, 16, 32, r + 1, k + 1);
+    }
+    if (left) {
+        ExtendGridPoint(cellMap, r, k - 1, -16, 0, r, k);
+        ExtendGridPoint(cellMap, r + 1, k - 1, -16, 16, r + 1, k);
+    }
+    if (top && left) PlaceGridPoint(cellMap, r - 1, k - 1, -16, -16);
+    if (top && right) PlaceGridPoint(cellMap, r - 1, k + 2, 32, -16);
+    if (bottom && right) PlaceGridPoint(cellMap, r + 2, k + 2, 32, 32);
+    if (bottom && left) PlaceGridPoint(cellMap, r + 2, k - 1, -16, 32);
+}
+
+void CAztecCodeDecoder::ExtendGridPoint(const CPerspectiveTransform& cellMap, int r, int k, double x, double y,
+                                        int fr, int fc) {
+    AZTECCODE_ALIGN_POINT& target = GridPoint(r, k);
+    if (target.found) return;
+    const BD_RPOINT predicted = MapPoint(cellMap, x, y);
+    const AZTECCODE_ALIGN_POINT& from = GridPoint(fr, fc);
+    LocateFrom(target, from, predicted, fr == r ? from.moduleSize1 : from.moduleSize2);
+}
+
+void CAztecCodeDecoder::PlaceGridPoint(const CPerspectiveTransform& cellMap, int r, int k, double x, double y) {
+    const BD_RPOINT p = MapPoint(cellMap, x, y);
+    GridPoint(r, k).x = p.x;
+    GridPoint(r, k).y = p.y;
+}
+
+void CAztecCodeDecoder::LocateRingCorners(int lo, int hi) {
+    const int corners[4][2] = {{lo, lo}, {lo, hi}, {hi, hi}, {hi, lo}};
     for (const auto& rc : corners) {
         const int r = rc[0], k = rc[1];
         AZTECCODE_ALIGN_POINT& target = GridPoint(r, k);
-        const BD_RPOINT predicted = PositionOf(target);
-        const int besideColumn = k == nlo ? k + 1 : k - 1;
-        const int besideRow = r == nlo ? r + 1 : r - 1;
-        const AZTECCODE_ALIGN_POINT& inRow = GridPoint(r, besideColumn);
-        LocateGridPoint(target, PositionOf(inRow), inRow.greyThreshold, inRow.contrastThreshold, predicted,
-                        inRow.moduleSize1);
-        if (target.found) continue;
-        const AZTECCODE_ALIGN_POINT& inColumn = GridPoint(besideRow, k);
-        LocateGridPoint(target, PositionOf(inColumn), inColumn.greyThreshold, inColumn.contrastThreshold, predicted,
-                        inColumn.moduleSize2);
+        const int besideColumn = k == lo ? k + 1 : k - 1;
+        const int besideRow = r == lo ? r + 1 : r - 1;
+        LocateFromRowOrColumn(target, PositionOf(target), GridPoint(r, besideColumn), GridPoint(besideRow, k));
     }
 }
 
 void CAztecCodeDecoder::LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT from, int grey, int contrast,
                                         BD_RPOINT predicted, double u) {
-    const BD_POINT a = PixelOf(from), b = PixelOf(predicted);
+    const BD_POINT a = PixelOf(from);
     if (!IsPixelInImage(&a)) return;
     point.found = 0;
     point.greyThreshold = grey;
@@ -250,41 +253,36 @@ void CAztecCodeDecoder::LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT 
     point.moduleSize2 = u;
     contrastThreshold = contrast;
     midLevel = grey;
+    double widths[2] = {0, 0};
+    if (!FindGridLineCandidate(point, widths, from, PixelOf(predicted), u)) return;
+    const double k = SlopeOf(from.x, from.y, point.x, point.y);
+    if (CentreGridPoint(point, point.greyThreshold, k, widths[0], widths[1])) point.found = 1;
+}
 
-    const double slope = SlopeOf(a.x, a.y, b.x, b.y);
+bool CAztecCodeDecoder::FindGridLineCandidate(AZTECCODE_ALIGN_POINT& point, double widths[2], BD_RPOINT from,
+                                              BD_POINT end, double u) {
+    const BD_POINT a = PixelOf(from);
+    const double slope = SlopeOf(a.x, a.y, end.x, end.y);
     double step = u / 2.5;
     if (step < 0.5) step = 1;
-    const bool half = u < 5.5;
     bdvector<EDGEDESCR1> transitions;
     transitions.Reserve(20);
     double bestScore = 0;
     bool haveCandidate = false;
-    double widths[2] = {0, 0};
-    BD_POINT end = b;
     for (int attempt = 0; attempt < 9; ++attempt) {
         if (attempt > 0) {
             // Ends at 0, -1, +1, -2, +2, ... steps across the line.
             const double dist = (attempt % 2 == 1 ? -1.0 : 1.0) * attempt * step;
             BD_POINT moved;
-            if (!OffsetPixelByRealAcrossSlope(&moved, end, slope, dist)) {
-                end = moved;
-                continue;
-            }
+            const bool inside = OffsetPixelByRealAcrossSlope(&moved, end, slope, dist);
             end = moved;
+            if (!inside) continue;
         } else if (!IsPixelInImage(&end)) {
             continue;
         }
-        if (half)
-            SampleSegmentHalf(byteBuffer, a, end);
-        else
-            SampleSegment(byteBuffer, a, end);
-        transitions.count = 0;
-        FindGridTransitions(transitions, *byteBuffer);
-        if (transitions.count < 12 || transitions.count > 20) continue;
-        double angle = DirectionAngle(PointOfPixel(a), PointOfPixel(end));
-        if (angle >= 2 * M_PI) angle -= 2 * M_PI;
         AZTECCODE_GRID_RUN run;
-        if (!MeasureGridLineRun(run, transitions, half, u, angle)) continue;
+        double angle = 0;
+        if (!MeasureGridLine(run, angle, transitions, a, end, u)) continue;
         if (haveCandidate && !(run.score < bestScore)) continue;
         BD_RPOINT candidate;
         candidate.x = from.x + run.length * std::cos(angle);
@@ -302,9 +300,22 @@ void CAztecCodeDecoder::LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT 
         haveCandidate = true;
         if (run.score < 0.7 * u) break;
     }
-    if (!haveCandidate) return;
-    const double k = SlopeOf(from.x, from.y, point.x, point.y);
-    if (CentreGridPoint(point, point.greyThreshold, k, widths[0], widths[1])) point.found = 1;
+    return haveCandidate;
+}
+
+bool CAztecCodeDecoder::MeasureGridLine(AZTECCODE_GRID_RUN& run, double& angle, bdvector<EDGEDESCR1>& transitions,
+                                        BD_POINT a, BD_POINT end, double u) {
+    const bool half = u < 5.5;
+    if (half)
+        SampleSegmentHalf(byteBuffer, a, end);
+    else
+        SampleSegment(byteBuffer, a, end);
+    transitions.count = 0;
+    FindGridTransitions(transitions, *byteBuffer);
+    if (transitions.count < 12 || transitions.count > 20) return false;
+    angle = DirectionAngle(PointOfPixel(a), PointOfPixel(end));
+    if (angle >= 2 * M_PI) angle -= 2 * M_PI;
+    return MeasureGridLineRun(run, transitions, half, u, angle);
 }
 
 void CAztecCodeDecoder::FindGridTransitions(bdvector<EDGEDESCR1>& out, const bdvector<unsigned char>& profile) {
