@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AztecCodeDecoder.h"
+#include "FamilyRig.h"
 
 namespace aztest {
 
@@ -41,6 +42,18 @@ inline bool HasFullRangeBullseye(const Matrix& m) {
     return true;
 }
 
+// The layer count of a full-range symbol of the given size, by the decoder's own matrix
+// geometry; 0 when no layer count has that size.
+inline int FullRangeLayersOfSize(int size) {
+    qvtest::FamilyRig<CAztecCodeDecoder> rig;
+    for (int l = 1; l <= 32; ++l) {
+        rig.dec.layers = static_cast<unsigned char>(l);
+        rig.dec.SetMatrixGeometry();
+        if (rig.dec.matrixSize == size) return l;
+    }
+    return 0;
+}
+
 // Renders data with libzint (size 0 on failure).
 inline Matrix Render(const std::string& data, const RenderOptions& o) {
     Matrix m;
@@ -67,24 +80,12 @@ inline Matrix Render(const std::string& data, const RenderOptions& o) {
             m.layers = m.compact ? o.version : o.version - 4;
         } else {
             m.compact = !HasFullRangeBullseye(m);
-            m.layers = m.compact ? (m.size - 11) / 4 : 0;
-            for (int l = 1; !m.compact && l <= 32; ++l) {
-                const int b = 2 * l + 7, c = ((b + b / 16) / 16) % 16;
-                if (4 * l + 2 * c + 15 == m.size) m.layers = l;
-            }
+            m.layers = m.compact ? (m.size - 11) / 4 : FullRangeLayersOfSize(m.size);
         }
     }
     ZBarcode_Delete(s);
     return m;
 }
-
-// Work buffers and settings that a decoder under test points at.
-struct Context {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
-    DECODESETTINGS settings;
-};
 
 // The module of an upright matrix under core-square coordinates (x, y): 1 = dark.
 inline int CoreModule(const Matrix& m, double x, double y) {

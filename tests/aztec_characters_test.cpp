@@ -11,9 +11,8 @@ namespace {
 
 class AztecCharacters : public ::testing::Test {
 protected:
-    aztest::Context c;
-    CAztecCodeDecoder d{&c.scan, &c.scan2, &c.edges, &c.bytes, &c.bytes2};
-    void SetUp() override { d.settings = &c.settings; }
+    qvtest::FamilyRig<CAztecCodeDecoder> rig;
+    CAztecCodeDecoder& d = rig.dec;
 
     // Loads `bits` from tokens "count:value" (e.g. "5:28 4:2") and decodes them.
     bool Decode(const char* tokens, std::string& out) {
@@ -103,7 +102,7 @@ TEST_F(AztecCharacters, IdentifierTable) {
     for (const auto& k : kIds) {
         d.eciSeen = static_cast<unsigned char>(k.eci);
         d.fnc1Position = static_cast<unsigned char>(k.fnc1);
-        c.settings.aztecAimPrefix = static_cast<unsigned char>(k.aim);
+        rig.settings.aztecAimPrefix = static_cast<unsigned char>(k.aim);
         bdstring text;
         d.BuildText(text, data);
         EXPECT_EQ(std::string(text.data, text.count), std::string(k.prefix) + "X\\Y") << k.prefix;
@@ -140,7 +139,7 @@ TEST_F(AztecCharacters, IdentifiersOfRenderedSymbols) {
             const aztest::Matrix m = aztest::Render(k.input, o);
             if (m.size == 0) continue;  // too small for the message
             ++rendered;
-            c.settings.aztecAimPrefix = static_cast<unsigned char>(k.aim);
+            rig.settings.aztecAimPrefix = static_cast<unsigned char>(k.aim);
             std::string data, text;
             ASSERT_TRUE(aztest::DecodeSymbol(d, m, data, text));
             EXPECT_EQ(data, k.data);

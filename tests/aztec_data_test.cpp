@@ -15,9 +15,8 @@ namespace {
 
 class AztecData : public ::testing::Test {
 protected:
-    aztest::Context c;
-    CAztecCodeDecoder d{&c.scan, &c.scan2, &c.edges, &c.bytes, &c.bytes2};
-    void SetUp() override { d.settings = &c.settings; }
+    qvtest::FamilyRig<CAztecCodeDecoder> rig;
+    CAztecCodeDecoder& d = rig.dec;
 };
 
 // The data bytes a message comes out as: every backslash doubled.

@@ -14,11 +14,11 @@ const int kCompactLayerBits[5] = {0, 104, 240, 408, 608};
 
 class AztecLayers : public ::testing::Test {
 protected:
-    aztest::Context c;
-    CAztecCodeDecoder d{&c.scan, &c.scan2, &c.edges, &c.bytes, &c.bytes2};
+    qvtest::FamilyRig<CAztecCodeDecoder> rig;
+    CAztecCodeDecoder& d = rig.dec;
 };
 
-TEST_F(AztecLayers, ModuleMatrixIsTheFirstByteBuffer) { EXPECT_EQ(d.moduleMatrix, &c.bytes); }
+TEST_F(AztecLayers, ModuleMatrixIsTheFirstByteBuffer) { EXPECT_EQ(d.moduleMatrix, &rig.bytes); }
 
 TEST_F(AztecLayers, MatrixGeometryMatchesTheRenderedSymbolOfEveryLayerCount) {
     for (int layers = 1; layers <= 32; ++layers) {
@@ -117,12 +117,12 @@ TEST_F(AztecLayers, WalkFailsCleanlyWhenLayersAndMatrixDisagree) {
         EXPECT_FALSE(d.ReadMatrixLayers(bits)) << layers;
     }
     // A matrix whose modules are all marked: no position is ever counted.
-    for (uint32_t i = 0; i < c.bytes.count; ++i) c.bytes.data[i] = AZTEC_MODULE_NODATA;
+    for (uint32_t i = 0; i < rig.bytes.count; ++i) rig.bytes.data[i] = AZTEC_MODULE_NODATA;
     d.layers = 5;
     int side = 15;
     EXPECT_FALSE(d.ReadLayerFromMatrix(bits, side));
     // A matrix buffer smaller than the matrix size says.
-    c.bytes.count = 36 * 36;
+    rig.bytes.count = 36 * 36;
     EXPECT_FALSE(d.ReadLayerFromMatrix(bits, side));
     d.matrixSize = 0;
     EXPECT_FALSE(d.ReadLayerFromMatrix(bits, side));

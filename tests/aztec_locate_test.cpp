@@ -9,51 +9,17 @@
 #include <vector>
 
 #include "AztecCodeDecoder.h"
+#include "FamilyRig.h"
 #include "Harness.h"
 
 namespace {
 
-// The work buffers, built before the decoder that is handed them.
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edgeList;
-    bdvector<unsigned char> bytes, bytes2;
-};
-
-// An Aztec decoder on its own buffers, with an image and settings of the test's choosing.
-class Aztec : private Buffers, public CAztecCodeDecoder {
-public:
-    Aztec() : Buffers(), CAztecCodeDecoder(&scan, &scan2, &edgeList, &bytes, &bytes2) {
-        settings = &ownSettings;
-        results = &ownResults;
-        ownSettings.typeMask = 0x80000000u;
-        ownSettings.polarityMode = 1;
+// An Aztec decoder on its own rig, with an image and settings of the test's choosing.
+struct Aztec : qvtest::FamilyRig<CAztecCodeDecoder> {
+    Aztec() {
+        settings.typeMask = TYPE_AZTEC;
+        settings.polarityMode = 1;
     }
-    void SetImage(const qvtest::Image& picture) {
-        pixels = picture.pixels;
-        img.data = pixels.data();
-        img.width = uint32_t(picture.width);
-        img.height = uint32_t(picture.height);
-        img.maxValue = 255;
-        img.kind = 3;
-        img.borrowed = true;
-        image = &img;
-        scan.Allocate(uint32_t(picture.width + picture.height + 10));
-    }
-    // Decode through the family's entry with an optional test clock.
-    void Run(const QV_CLOCKSEAM* clock = nullptr) {
-        DECODECONTEXT ctx;
-        ctx.results = &ownResults;
-        ctx.image = &img;
-        ctx.settings = &ownSettings;
-        ctx.clock = clock;
-        Decode(&ctx);
-    }
-    uint32_t ByteProfileCount() const { return bytes.count; }
-    DECODESETTINGS ownSettings;
-    bdvector<DECODERESULT> ownResults;
-    GREYIMAGE img;
-    std::vector<unsigned char> pixels;
 };
 
 // A square bullseye of `rings` rings (dark at even Chebyshev distance from the centre
@@ -90,12 +56,12 @@ TEST(AztecColumn, PatternEndingOnTheLastTransitionIsAccepted) {
         PaintBullseye(img, centre, centre, c.module, rings, 3);
         Aztec a;
         a.SetImage(img);
-        a.midLevel = 127;
-        a.darkPolarity = 0;
+        a.dec.midLevel = 127;
+        a.dec.darkPolarity = 0;
         BD_POINT point;
         point.x = centre;
         point.y = centre + c.rowOffset;
-        const bool ok = c.compact ? a.CheckCompactColumn(point, c.module) : a.CheckFullColumn(point, c.module);
+        const bool ok = c.compact ? a.dec.CheckCompactColumn(point, c.module) : a.dec.CheckFullColumn(point, c.module);
         EXPECT_EQ(ok, c.accepted) << (c.compact ? "compact" : "full") << " module " << c.module << " offset "
                                   << c.rowOffset;
         if (ok) {
@@ -153,14 +119,14 @@ TEST(AztecPatterns, RowPatternsPolarityAndExtent) {
     for (const Case& c : cases) {
         Aztec a;
         a.SetImage(qvtest::Image(c.imageSize < 300 ? 300 : c.imageSize, c.imageSize, 255));
-        a.ownSettings.polarityMode = c.polarityMode;
+        a.settings.polarityMode = c.polarityMode;
         const bdvector<EDGEDESCR1> l = list(*c.gaps, c.polarity);
-        const bool got[4] = {a.IsFullRingPattern(l, 0), a.IsFullCentrePattern(l, 0), a.IsCompactRingPattern(l, 0),
-                             a.IsCompactCentrePattern(l, 0)};
+        const bool got[4] = {a.dec.IsFullRingPattern(l, 0), a.dec.IsFullCentrePattern(l, 0), a.dec.IsCompactRingPattern(l, 0),
+                             a.dec.IsCompactCentrePattern(l, 0)};
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(got[k], c.expected[k]) << "case " << (&c - cases) << " pattern " << k;
         // A pattern whose last transition lies beyond the list fails at once.
-        EXPECT_FALSE(a.IsCompactCentrePattern(l, l.count - 7));
+        EXPECT_FALSE(a.dec.IsCompactCentrePattern(l, l.count - 7));
     }
 }
 
@@ -181,28 +147,28 @@ TEST(AztecOrientation, EveryLabellingOfTheCoreCorners) {
             qvtest::RotateCorners(r.image, angle, r.corners, expected);
             Aztec a;
             a.SetImage(img);
-            ASSERT_TRUE(a.FindBullseye(img.height / 2)) << "size " << size << " at " << angle;
+            ASSERT_TRUE(a.dec.FindBullseye(img.height / 2)) << "size " << size << " at " << angle;
             // The fitted corners in their cyclic order around the square.
-            const BD_RPOINT ring[4] = {a.coreCorners[0], a.coreCorners[1], a.coreCorners[3], a.coreCorners[2]};
+            const BD_RPOINT ring[4] = {a.dec.coreCorners[0], a.dec.coreCorners[1], a.dec.coreCorners[3], a.dec.coreCorners[2]};
             const double side = size <= 4 ? 7 : 11;
             for (int start = 0; start < 4; ++start)
                 for (int turn : {1, 3}) {
                     const std::string what = "size " + std::to_string(size) + " at " + std::to_string(angle) +
                                              ", labelling " + std::to_string(start) + "/" + std::to_string(turn);
-                    a.coreCorners[0] = ring[start];
-                    a.coreCorners[1] = ring[(start + turn) % 4];
-                    a.coreCorners[3] = ring[(start + 2 * turn) % 4];
-                    a.coreCorners[2] = ring[(start + 3 * turn) % 4];
-                    a.moduleEstimate = (PointDistance(ring[0], ring[1]) + PointDistance(ring[2], ring[3])) / 2 / side;
-                    ASSERT_TRUE(a.CheckOrientation()) << what;
-                    ASSERT_TRUE(size <= 4 ? a.ReadCompactModeMessage() : a.ReadFullModeMessage()) << what;
-                    EXPECT_EQ(a.layers, size <= 4 ? size : size - 4) << what;
-                    a.ComputeSymbolCorners(size <= 4);
+                    a.dec.coreCorners[0] = ring[start];
+                    a.dec.coreCorners[1] = ring[(start + turn) % 4];
+                    a.dec.coreCorners[3] = ring[(start + 2 * turn) % 4];
+                    a.dec.coreCorners[2] = ring[(start + 3 * turn) % 4];
+                    a.dec.moduleEstimate = (PointDistance(ring[0], ring[1]) + PointDistance(ring[2], ring[3])) / 2 / side;
+                    ASSERT_TRUE(a.dec.CheckOrientation()) << what;
+                    ASSERT_TRUE(size <= 4 ? a.dec.ReadCompactModeMessage() : a.dec.ReadFullModeMessage()) << what;
+                    EXPECT_EQ(a.dec.layers, size <= 4 ? size : size - 4) << what;
+                    a.dec.ComputeSymbolCorners(size <= 4);
                     // Upper left, upper right, lower right, lower left against TL, TR, BR, BL.
                     const int order[4] = {0, 1, 3, 2};
                     for (int k = 0; k < 4; ++k)
-                        EXPECT_LE(std::hypot(a.symbolCorners[k].x - expected[order[k]].x,
-                                             a.symbolCorners[k].y - expected[order[k]].y),
+                        EXPECT_LE(std::hypot(a.dec.symbolCorners[k].x - expected[order[k]].x,
+                                             a.dec.symbolCorners[k].y - expected[order[k]].y),
                                   5)
                             << what << ", corner " << k;
                 }
@@ -250,7 +216,7 @@ TEST(AztecRowScan, FailedCandidatesLeaveTheRowListIntact) {
     qvtest::Place(canvas, symbol.image, stripes.width, 1);
     const DW_DECODEPARAMS params = [] {
         DW_DECODEPARAMS p = qvtest::DefaultParams();
-        p.typeMask = 0x80000000u;
+        p.typeMask = TYPE_AZTEC;
         return p;
     }();
     const auto res = qvtest::DecodeImage(canvas, &params);
@@ -269,19 +235,21 @@ TEST(AztecRowScan, CandidatesStopWhenTheBudgetIsSpent) {
     StripeCandidates(20, height, 14, &last);
     Aztec a;
     a.SetImage(img);
-    a.ownSettings.timeLimitMs = 1000;
+    a.settings.timeLimitMs = 1000;
     long reads = 0;
     const QV_CLOCKSEAM seam = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
-    a.Run(&seam);
-    EXPECT_TRUE(a.ByteProfileCount() == 0 || a.ByteProfileCount() == first.front()) << a.ByteProfileCount();
-    EXPECT_EQ(a.ownResults.count, 0u);
+    a.clock = seam;
+    a.Decode();
+    EXPECT_TRUE(a.bytes.count == 0 || a.bytes.count == first.front()) << a.bytes.count;
+    EXPECT_EQ(a.results.count, 0u);
 
     Aztec b;
     b.SetImage(img);
-    b.ownSettings.timeLimitMs = 1000;
+    b.settings.timeLimitMs = 1000;
     const QV_CLOCKSEAM never = [] { return int64_t(0); };
-    b.Run(&never);
-    EXPECT_EQ(b.ByteProfileCount(), last.back());
+    b.clock = never;
+    b.Decode();
+    EXPECT_EQ(b.bytes.count, last.back());
 }
 
 // Row steps by image height and aztecScanMode.
@@ -297,8 +265,8 @@ TEST(AztecRowScan, RowSteps) {
     for (const Case& c : cases) {
         Aztec a;
         a.SetImage(qvtest::Image(30, c.height, 255));
-        a.ownSettings.aztecScanMode = c.mode;
-        EXPECT_EQ(a.GetRowStep(), c.step) << c.height << " mode " << c.mode;
+        a.settings.aztecScanMode = c.mode;
+        EXPECT_EQ(a.dec.GetRowStep(), c.step) << c.height << " mode " << c.mode;
     }
 }
 
@@ -308,8 +276,8 @@ TEST(AztecRowScan, RowSteps) {
 TEST(AztecGrid, PointsThatAreNeverLocatedKeepTheirPrediction) {
     Aztec a;
     a.SetImage(qvtest::Image(400, 400, 255));
-    a.darkPolarity = 0;
-    a.gridLines = 5;
+    a.dec.darkPolarity = 0;
+    a.dec.gridLines = 5;
     auto run = [&a](double module, double originX, double originY, int level) {
         // Core-square coordinates to the image: scaled and shifted.
         const BD_RPOINT square[4] = {{0, 0}, {11, 0}, {11, 11}, {0, 11}};
@@ -318,19 +286,19 @@ TEST(AztecGrid, PointsThatAreNeverLocatedKeepTheirPrediction) {
             image[i].x = originX + module * square[i].x;
             image[i].y = originY + module * square[i].y;
         }
-        a.modeTransform.QuadToQuad(square, image);
-        a.centre.x = originX + 5.5 * module;
-        a.centre.y = originY + 5.5 * module;
-        a.centreLevel = level;
-        a.contrastThreshold = 20;
-        a.moduleSize = module;
-        a.FindReferenceGrid();
+        a.dec.modeTransform.QuadToQuad(square, image);
+        a.dec.centre.x = originX + 5.5 * module;
+        a.dec.centre.y = originY + 5.5 * module;
+        a.dec.centreLevel = level;
+        a.dec.contrastThreshold = 20;
+        a.dec.moduleSize = module;
+        a.dec.FindReferenceGrid();
     };
     run(3, 150, 140, 90);   // an earlier symbol's values
     run(4, 178, 180, 120);
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) {
-            const AZTECCODE_ALIGN_POINT& p = a.GridPoint(r, c);
+            const AZTECCODE_ALIGN_POINT& p = a.dec.GridPoint(r, c);
             if (r == 2 && c == 2) {
                 EXPECT_EQ(p.found, 1);
                 continue;
@@ -361,12 +329,12 @@ TEST(AztecGrid, PointsBesideTheImageEdgeAreLocated) {
             Aztec a;
             a.SetImage(img);
             const std::string what = "size " + std::to_string(size) + " at " + std::to_string(angle);
-            ASSERT_TRUE(a.DetectAtRow(img.height / 2)) << what;
+            ASSERT_TRUE(a.dec.DetectAtRow(img.height / 2)) << what;
             bdvector<unsigned char> data;
-            EXPECT_TRUE(a.DecodeData(data)) << what;
-            for (int row = 0; row < a.gridLines; ++row)
-                for (int column = 0; column < a.gridLines; ++column)
-                    EXPECT_EQ(a.GridPoint(row, column).found, 1) << what << ", point " << row << ", " << column;
+            EXPECT_TRUE(a.dec.DecodeData(data)) << what;
+            for (int row = 0; row < a.dec.gridLines; ++row)
+                for (int column = 0; column < a.dec.gridLines; ++column)
+                    EXPECT_EQ(a.dec.GridPoint(row, column).found, 1) << what << ", point " << row << ", " << column;
         }
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 class AztecMode : public ::testing::Test {
 protected:
-    aztest::Context c;
-    CAztecCodeDecoder d{&c.scan, &c.scan2, &c.edges, &c.bytes, &c.bytes2};
+    qvtest::FamilyRig<CAztecCodeDecoder> rig;
+    CAztecCodeDecoder& d = rig.dec;
 };
 
 // The mode bits with the 4-bit words at `positions` changed by XOR with `flip`.

@@ -617,9 +617,8 @@ TEST(FuzzSeeds, AztecStageSeedsDecode) {
         }
         emit(s.name, seed);
         // The data bits and the mode message alone.
-        azstages::Buffers b;
-        CAztecCodeDecoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-        d.settings = &b.settings;
+        qvtest::FamilyRig<CAztecCodeDecoder> rig;
+        CAztecCodeDecoder& d = rig.dec;
         std::string data, text;
         ASSERT_TRUE(aztest::DecodeSymbol(d, m, data, text)) << s.name;
         std::vector<uint8_t> dataSeed = {uint8_t(2 | 4), 0, 0, 0, 0, 0, 0};

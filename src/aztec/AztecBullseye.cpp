@@ -58,9 +58,7 @@ bool MatchesPattern(const bdvector<EDGEDESCR1>& list, uint32_t s, const BULLSEYE
 
 bool CAztecCodeDecoder::DetectAtRow(int row) {
     if (!FindBullseye(row)) return false;
-    const double side = compact ? 7 : 11;
-    const BD_RPOINT* c = coreCorners.data;
-    moduleEstimate = (PointDistance(c[0], c[1]) + PointDistance(c[2], c[3])) / 2 / side;
+    moduleEstimate = CoreModuleSize();
     if (!CheckOrientation()) return false;
     if (!(compact ? ReadCompactModeMessage() : ReadFullModeMessage())) return false;
     ComputeSymbolCorners(compact != 0);

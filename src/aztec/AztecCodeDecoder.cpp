@@ -21,7 +21,7 @@ int CAztecCodeDecoder::Decode(DECODECONTEXT* context) {
 }
 
 bool CAztecCodeDecoder::AztecLimitReached() const {
-    return CountAztecResults(results) >= settings->maxAztecResults || MaxResultsReached(results);
+    return FamilyLimitReached(CountAztecResults(results), settings->maxAztecResults);
 }
 
 void CAztecCodeDecoder::DecodeAll() {
@@ -60,7 +60,7 @@ void CAztecCodeDecoder::ReportSymbol() {
     DECODERESULT result;
     const bool decoded = DecodeData(result.data);
     // Above 4 layers the decoding has measured the corners on the reference grid.
-    GetCornerPoints(result.points);
+    SetCorners(result);
     if (decoded) {
         result.type = TYPE_AZTEC;
         result.quality = decodeQuality;
@@ -68,10 +68,7 @@ void CAztecCodeDecoder::ReportSymbol() {
         results->Add(result);
         if (settings->maxAztecResults > 1) {
             BD_POINT quad[4];
-            for (int i = 0; i < 4; ++i) {
-                quad[i].x = result.points[i].x;
-                quad[i].y = result.points[i].y;
-            }
+            ResultQuad(result, quad);
             EraseQuad(quad);
         }
         return;
@@ -84,11 +81,8 @@ void CAztecCodeDecoder::ReportSymbol() {
     results->Add(located);
 }
 
-void CAztecCodeDecoder::GetCornerPoints(DW_POINT points[4]) const {
+void CAztecCodeDecoder::SetCorners(DECODERESULT& result) const {
     // Result corners: upper left, upper right, lower left, lower right.
     static const int kOrder[4] = {0, 1, 3, 2};
-    for (int i = 0; i < 4; ++i) {
-        points[i].x = RoundToInt(symbolCorners[kOrder[i]].x);
-        points[i].y = RoundToInt(symbolCorners[kOrder[i]].y);
-    }
+    for (int i = 0; i < 4; ++i) SetResultCorner(&result, i, PixelOf(symbolCorners[kOrder[i]]));
 }

@@ -71,8 +71,8 @@ public:
     // Decodes the symbol detected on the row and appends its result, or its located-only
     // report when those are asked for.
     void ReportSymbol();
-    // Result corners: upper left, upper right, lower left, lower right.
-    void GetCornerPoints(DW_POINT points[4]) const;
+    // The symbol corners as the result's: upper left, upper right, lower left, lower right.
+    void SetCorners(DECODERESULT& result) const;
 
     // --- AztecBullseye.cpp: bullseye, column check, core outline, thresholds.
     // The whole detection on one row: bullseye, orientation, mode message, symbol frame.
@@ -113,6 +113,22 @@ public:
     bool ReadFullModeMessage();
     void ComputeSymbolCorners(bool isCompact);
     void ComputeModuleSize();
+    // Side of the core square in modules: 7 compact, 11 full-range.
+    int CoreSide() const { return compact ? 7 : 11; }
+    // Module size from the core corners (sides 0-1 and 2-3).
+    double CoreModuleSize() const;
+    // The image point of core-square coordinates (x, y), and of (x, y) under t.
+    BD_RPOINT CorePoint(double x, double y) const;
+    static BD_RPOINT MapPoint(const CPerspectiveTransform& t, double x, double y);
+    // The nearest pixel of an image point.
+    static BD_POINT PixelOf(BD_RPOINT p) {
+        BD_POINT q;
+        q.x = RoundToInt(p.x);
+        q.y = RoundToInt(p.y);
+        return q;
+    }
+    // The module threshold: the low byte of midLevel.
+    unsigned char ModuleThreshold() const { return static_cast<unsigned char>(midLevel & 0xFF); }
 
     // --- AztecMode.cpp: the decoding half of the mode message.
     // Corrects the 7 (compact) or 10 (full-range) 4-bit words of a mode message read
@@ -149,13 +165,45 @@ public:
     void FindReferenceGrid();
     void FindCentralGridPoints();
     void CompleteGridRing(int ring);
+    // The next ring of grid points beyond the square of ring `ring`: the points each border
+    // cell of the square predicts, then the corners of the new ring.
     void ExtendGridRing(int ring);
+    // The points beyond the cell (row, column) when it lies on the border of the square of
+    // grid lines lo..hi.
+    void ExtendFromBorderCell(int row, int column, int lo, int hi);
+    // Locates the point (row, column), unless it is located already, from its neighbour
+    // (fromRow, fromColumn) at its place (x, y) in cell coordinates of the cell map.
+    void ExtendGridPoint(const CPerspectiveTransform& cellMap, int row, int column, double x, double y, int fromRow,
+                         int fromColumn);
+    // Puts the point (row, column) at (x, y) in cell coordinates of the cell map.
+    void PlaceGridPoint(const CPerspectiveTransform& cellMap, int row, int column, double x, double y);
+    // The corners of the square of grid lines lo..hi, each from its neighbour in its grid
+    // row, then from the one in its grid column.
+    void LocateRingCorners(int lo, int hi);
     void InterpolateGridPoint(int row, int column);
     // Two located points of the grid row (alongRow) or column through (row, column),
     // nearest first, on opposite sides when one distance offers both.
     bool FindGridPair(BD_RPOINT pair[2], int row, int column, bool alongRow) const;
+    // The point located along the grid line from `from` toward its predicted place: the
+    // best run of alternating modules over nine line ends, then centred on its module.
     void LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT from, int grey, int contrast, BD_RPOINT predicted,
                          double module);
+    // LocateGridPoint from a grid point, with its thresholds.
+    void LocateFrom(AZTECCODE_ALIGN_POINT& target, const AZTECCODE_ALIGN_POINT& from, BD_RPOINT predicted,
+                    double module);
+    // From the neighbour in the target's grid row (with its first module size), then, when
+    // that fails, from the one in its grid column (with its second).
+    void LocateFromRowOrColumn(AZTECCODE_ALIGN_POINT& target, BD_RPOINT predicted, const AZTECCODE_ALIGN_POINT& inRow,
+                               const AZTECCODE_ALIGN_POINT& inColumn);
+    // The best run over the line ends at 0, -1, +1, ... -4, +4 steps across the line from
+    // `from` to end: the point at its length, its module size and the widths of the last
+    // two elements; false when no end gives a run.
+    bool FindGridLineCandidate(AZTECCODE_ALIGN_POINT& point, double widths[2], BD_RPOINT from, BD_POINT end,
+                               double module);
+    // The run of one line, sampled from a to end (half-pixel steps below 5.5 pixels a
+    // module), with the line's direction angle.
+    bool MeasureGridLine(AZTECCODE_GRID_RUN& run, double& angle, bdvector<EDGEDESCR1>& transitions, BD_POINT a,
+                         BD_POINT end, double module);
     // Transitions between alternating extrema with the decoder's adapting thresholds.
     void FindGridTransitions(bdvector<EDGEDESCR1>& out, const bdvector<unsigned char>& profile);
     bool MeasureGridLineRun(AZTECCODE_GRID_RUN& run, const bdvector<EDGEDESCR1>& transitions, bool half,
@@ -167,8 +215,8 @@ public:
     // first sample (1 on the half-pixel grid, which leaves out the start point).
     bool FindModuleCentre(double& distance, const bdvector<EDGEDESCR1>& transitions, double expected, double angle,
                           int firstSample) const;
-    // The image point of core-square coordinates (x, y).
-    BD_RPOINT CorePoint(double x, double y) const;
+    // The transform of the grid cell (row, column) from 16 x 16 cell coordinates.
+    void GridCellMap(CPerspectiveTransform& cellMap, int row, int column) const;
     AZTECCODE_ALIGN_POINT& GridPoint(int row, int column) {
         return gridPoints[static_cast<uint32_t>(row * gridLines + column)];
     }

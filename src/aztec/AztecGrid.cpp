@@ -33,6 +33,16 @@ BD_RPOINT PositionOf(const AZTECCODE_ALIGN_POINT& p) {
     return q;
 }
 
+BD_RPOINT PointOfPixel(BD_POINT p) {
+    BD_RPOINT q;
+    q.x = p.x;
+    q.y = p.y;
+    return q;
+}
+
+// The corners of a grid cell in 16 x 16 cell coordinates.
+const BD_RPOINT kCellSquare[4] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+
 }  // namespace
 
 void CAztecCodeDecoder::FindReferenceGrid() {
@@ -63,14 +73,6 @@ void CAztecCodeDecoder::FindReferenceGrid() {
     }
 }
 
-BD_RPOINT CAztecCodeDecoder::CorePoint(double x, double y) const {
-    modeTransform.TransformPoint(&x, &y);
-    BD_RPOINT p;
-    p.x = x;
-    p.y = y;
-    return p;
-}
-
 void CAztecCodeDecoder::FindCentralGridPoints() {
     const int c = gridLines / 2;
     AZTECCODE_ALIGN_POINT& middle = GridPoint(c, c);
@@ -97,14 +99,30 @@ void CAztecCodeDecoder::FindCentralGridPoints() {
     for (const DIAGONAL& d : kDiagonals) {
         AZTECCODE_ALIGN_POINT& target = GridPoint(c + d.dr, c + d.dc);
         const BD_RPOINT predicted = CorePoint(d.x, d.y);
-        const AZTECCODE_ALIGN_POINT& vertical = GridPoint(c + d.dr, c);
-        LocateGridPoint(target, PositionOf(vertical), vertical.greyThreshold, vertical.contrastThreshold, predicted,
-                        vertical.moduleSize1);
-        if (target.found) continue;
-        const AZTECCODE_ALIGN_POINT& beside = GridPoint(c, c + d.dc);
-        LocateGridPoint(target, PositionOf(beside), beside.greyThreshold, beside.contrastThreshold, predicted,
-                        beside.moduleSize2);
+        LocateFromRowOrColumn(target, predicted, GridPoint(c + d.dr, c), GridPoint(c, c + d.dc));
     }
+}
+
+void CAztecCodeDecoder::LocateFrom(AZTECCODE_ALIGN_POINT& target, const AZTECCODE_ALIGN_POINT& from,
+                                   BD_RPOINT predicted, double module) {
+    LocateGridPoint(target, PositionOf(from), from.greyThreshold, from.contrastThreshold, predicted, module);
+}
+
+void CAztecCodeDecoder::LocateFromRowOrColumn(AZTECCODE_ALIGN_POINT& target, BD_RPOINT predicted,
+                                              const AZTECCODE_ALIGN_POINT& inRow,
+                                              const AZTECCODE_ALIGN_POINT& inColumn) {
+    LocateFrom(target, inRow, predicted, inRow.moduleSize1);
+    if (target.found) return;
+    LocateFrom(target, inColumn, predicted, inColumn.moduleSize2);
+}
+
+void CAztecCodeDecoder::GridCellMap(CPerspectiveTransform& cellMap, int r, int c) const {
+    BD_RPOINT quad[4];
+    quad[0] = PositionOf(GridPoint(r, c));
+    quad[1] = PositionOf(GridPoint(r, c + 1));
+    quad[2] = PositionOf(GridPoint(r + 1, c + 1));
+    quad[3] = PositionOf(GridPoint(r + 1, c));
+    cellMap.QuadToQuad(kCellSquare, quad);
 }
 
 void CAztecCodeDecoder::CompleteGridRing(int ring) {
@@ -164,84 +182,67 @@ void CAztecCodeDecoder::ExtendGridRing(int ring) {
     const int c = gridLines / 2;
     const int lo = c - ring - 1, hi = c + ring + 1;
     if (lo < 1 || hi + 1 >= gridLines) return;
-    static const BD_RPOINT kCellSquare[4] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
-    // Predicts the point (r, k) at cell coordinates (x, y) of the cell map and locates it
-    // from its neighbour (fr, fc) of the current square, unless it is located already.
-    auto extend = [&](const CPerspectiveTransform& cellMap, int r, int k, double x, double y, int fr, int fc) {
-        AZTECCODE_ALIGN_POINT& target = GridPoint(r, k);
-        if (target.found) return;
-        cellMap.TransformPoint(&x, &y);
-        BD_RPOINT predicted;
-        predicted.x = x;
-        predicted.y = y;
-        const AZTECCODE_ALIGN_POINT& from = GridPoint(fr, fc);
-        const double u = fr == r ? from.moduleSize1 : from.moduleSize2;
-        LocateGridPoint(target, PositionOf(from), from.greyThreshold, from.contrastThreshold, predicted, u);
-    };
-    auto place = [&](const CPerspectiveTransform& cellMap, int r, int k, double x, double y) {
-        cellMap.TransformPoint(&x, &y);
-        GridPoint(r, k).x = x;
-        GridPoint(r, k).y = y;
-    };
     for (int r = lo; r < hi; ++r)
-        for (int k = lo; k < hi; ++k) {
-            const bool top = r == lo, bottom = r == hi - 1, left = k == lo, right = k == hi - 1;
-            if (!top && !bottom && !left && !right) continue;
-            BD_RPOINT quad[4];
-            quad[0] = PositionOf(GridPoint(r, k));
-            quad[1] = PositionOf(GridPoint(r, k + 1));
-            quad[2] = PositionOf(GridPoint(r + 1, k + 1));
-            quad[3] = PositionOf(GridPoint(r + 1, k));
-            CPerspectiveTransform cellMap;
-            cellMap.QuadToQuad(kCellSquare, quad);
-            if (top) {
-                extend(cellMap, r - 1, k, 0, -16, r, k);
-                extend(cellMap, r - 1, k + 1, 16, -16, r, k + 1);
-            }
-            if (right) {
-                extend(cellMap, r, k + 2, 32, 0, r, k + 1);
-                extend(cellMap, r + 1, k + 2, 32, 16, r + 1, k + 1);
-            }
-            if (bottom) {
-                extend(cellMap, r + 2, k, 0, 32, r + 1, k);
-                extend(cellMap, r + 2, k + 1, 16, 32, r + 1, k + 1);
-            }
-            if (left) {
-                extend(cellMap, r, k - 1, -16, 0, r, k);
-                extend(cellMap, r + 1, k - 1, -16, 16, r + 1, k);
-            }
-            if (top && left) place(cellMap, r - 1, k - 1, -16, -16);
-            if (top && right) place(cellMap, r - 1, k + 2, 32, -16);
-            if (bottom && right) place(cellMap, r + 2, k + 2, 32, 32);
-            if (bottom && left) place(cellMap, r + 2, k - 1, -16, 32);
-        }
-    // The corners of the new ring: from the new point beside each in its grid row, then
-    // from the one in its grid column.
-    const int nlo = lo - 1, nhi = hi + 1;
-    const int corners[4][2] = {{nlo, nlo}, {nlo, nhi}, {nhi, nhi}, {nhi, nlo}};
+        for (int k = lo; k < hi; ++k) ExtendFromBorderCell(r, k, lo, hi);
+    LocateRingCorners(lo - 1, hi + 1);
+}
+
+void CAztecCodeDecoder::ExtendFromBorderCell(int r, int k, int lo, int hi) {
+    const bool top = r == lo, bottom = r == hi - 1, left = k == lo, right = k == hi - 1;
+    if (!top && !bottom && !left && !right) return;
+    CPerspectiveTransform cellMap;
+    GridCellMap(cellMap, r, k);
+    if (top) {
+        ExtendGridPoint(cellMap, r - 1, k, 0, -16, r, k);
+        ExtendGridPoint(cellMap, r - 1, k + 1, 16, -16, r, k + 1);
+    }
+    if (right) {
+        ExtendGridPoint(cellMap, r, k + 2, 32, 0, r, k + 1);
+        ExtendGridPoint(cellMap, r + 1, k + 2, 32, 16, r + 1, k + 1);
+    }
+    if (bottom) {
+        ExtendGridPoint(cellMap, r + 2, k, 0, 32, r + 1, k);
+        ExtendGridPoint(cellMap, r + 2, k + 1, 16, 32, r + 1, k + 1);
+    }
+    if (left) {
+        ExtendGridPoint(cellMap, r, k - 1, -16, 0, r, k);
+        ExtendGridPoint(cellMap, r + 1, k - 1, -16, 16, r + 1, k);
+    }
+    if (top && left) PlaceGridPoint(cellMap, r - 1, k - 1, -16, -16);
+    if (top && right) PlaceGridPoint(cellMap, r - 1, k + 2, 32, -16);
+    if (bottom && right) PlaceGridPoint(cellMap, r + 2, k + 2, 32, 32);
+    if (bottom && left) PlaceGridPoint(cellMap, r + 2, k - 1, -16, 32);
+}
+
+void CAztecCodeDecoder::ExtendGridPoint(const CPerspectiveTransform& cellMap, int r, int k, double x, double y,
+                                        int fr, int fc) {
+    AZTECCODE_ALIGN_POINT& target = GridPoint(r, k);
+    if (target.found) return;
+    const BD_RPOINT predicted = MapPoint(cellMap, x, y);
+    const AZTECCODE_ALIGN_POINT& from = GridPoint(fr, fc);
+    LocateFrom(target, from, predicted, fr == r ? from.moduleSize1 : from.moduleSize2);
+}
+
+void CAztecCodeDecoder::PlaceGridPoint(const CPerspectiveTransform& cellMap, int r, int k, double x, double y) {
+    const BD_RPOINT p = MapPoint(cellMap, x, y);
+    GridPoint(r, k).x = p.x;
+    GridPoint(r, k).y = p.y;
+}
+
+void CAztecCodeDecoder::LocateRingCorners(int lo, int hi) {
+    const int corners[4][2] = {{lo, lo}, {lo, hi}, {hi, hi}, {hi, lo}};
     for (const auto& rc : corners) {
         const int r = rc[0], k = rc[1];
         AZTECCODE_ALIGN_POINT& target = GridPoint(r, k);
-        const BD_RPOINT predicted = PositionOf(target);
-        const int besideColumn = k == nlo ? k + 1 : k - 1;
-        const int besideRow = r == nlo ? r + 1 : r - 1;
-        const AZTECCODE_ALIGN_POINT& inRow = GridPoint(r, besideColumn);
-        LocateGridPoint(target, PositionOf(inRow), inRow.greyThreshold, inRow.contrastThreshold, predicted,
-                        inRow.moduleSize1);
-        if (target.found) continue;
-        const AZTECCODE_ALIGN_POINT& inColumn = GridPoint(besideRow, k);
-        LocateGridPoint(target, PositionOf(inColumn), inColumn.greyThreshold, inColumn.contrastThreshold, predicted,
-                        inColumn.moduleSize2);
+        const int besideColumn = k == lo ? k + 1 : k - 1;
+        const int besideRow = r == lo ? r + 1 : r - 1;
+        LocateFromRowOrColumn(target, PositionOf(target), GridPoint(r, besideColumn), GridPoint(besideRow, k));
     }
 }
 
 void CAztecCodeDecoder::LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT from, int grey, int contrast,
                                         BD_RPOINT predicted, double u) {
-    BD_POINT a, b;
-    a.x = RoundToInt(from.x);
-    a.y = RoundToInt(from.y);
-    b.x = RoundToInt(predicted.x);
-    b.y = RoundToInt(predicted.y);
+    const BD_POINT a = PixelOf(from);
     if (!IsPixelInImage(&a)) return;
     point.found = 0;
     point.greyThreshold = grey;
@@ -252,46 +253,36 @@ void CAztecCodeDecoder::LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT 
     point.moduleSize2 = u;
     contrastThreshold = contrast;
     midLevel = grey;
+    double widths[2] = {0, 0};
+    if (!FindGridLineCandidate(point, widths, from, PixelOf(predicted), u)) return;
+    const double k = SlopeOf(from.x, from.y, point.x, point.y);
+    if (CentreGridPoint(point, point.greyThreshold, k, widths[0], widths[1])) point.found = 1;
+}
 
-    const double slope = SlopeOf(a.x, a.y, b.x, b.y);
+bool CAztecCodeDecoder::FindGridLineCandidate(AZTECCODE_ALIGN_POINT& point, double widths[2], BD_RPOINT from,
+                                              BD_POINT end, double u) {
+    const BD_POINT a = PixelOf(from);
+    const double slope = SlopeOf(a.x, a.y, end.x, end.y);
     double step = u / 2.5;
     if (step < 0.5) step = 1;
-    const bool half = u < 5.5;
     bdvector<EDGEDESCR1> transitions;
     transitions.Reserve(20);
     double bestScore = 0;
     bool haveCandidate = false;
-    double widths[2] = {0, 0};
-    BD_POINT end = b;
     for (int attempt = 0; attempt < 9; ++attempt) {
         if (attempt > 0) {
             // Ends at 0, -1, +1, -2, +2, ... steps across the line.
             const double dist = (attempt % 2 == 1 ? -1.0 : 1.0) * attempt * step;
             BD_POINT moved;
-            if (!OffsetPixelByRealAcrossSlope(&moved, end, slope, dist)) {
-                end = moved;
-                continue;
-            }
+            const bool inside = OffsetPixelByRealAcrossSlope(&moved, end, slope, dist);
             end = moved;
+            if (!inside) continue;
         } else if (!IsPixelInImage(&end)) {
             continue;
         }
-        if (half)
-            SampleSegmentHalf(byteBuffer, a, end);
-        else
-            SampleSegment(byteBuffer, a, end);
-        transitions.count = 0;
-        FindGridTransitions(transitions, *byteBuffer);
-        if (transitions.count < 12 || transitions.count > 20) continue;
-        BD_RPOINT ra, re;
-        ra.x = a.x;
-        ra.y = a.y;
-        re.x = end.x;
-        re.y = end.y;
-        double angle = DirectionAngle(ra, re);
-        if (angle >= 2 * M_PI) angle -= 2 * M_PI;
         AZTECCODE_GRID_RUN run;
-        if (!MeasureGridLineRun(run, transitions, half, u, angle)) continue;
+        double angle = 0;
+        if (!MeasureGridLine(run, angle, transitions, a, end, u)) continue;
         if (haveCandidate && !(run.score < bestScore)) continue;
         BD_RPOINT candidate;
         candidate.x = from.x + run.length * std::cos(angle);
@@ -309,9 +300,22 @@ void CAztecCodeDecoder::LocateGridPoint(AZTECCODE_ALIGN_POINT& point, BD_RPOINT 
         haveCandidate = true;
         if (run.score < 0.7 * u) break;
     }
-    if (!haveCandidate) return;
-    const double k = SlopeOf(from.x, from.y, point.x, point.y);
-    if (CentreGridPoint(point, point.greyThreshold, k, widths[0], widths[1])) point.found = 1;
+    return haveCandidate;
+}
+
+bool CAztecCodeDecoder::MeasureGridLine(AZTECCODE_GRID_RUN& run, double& angle, bdvector<EDGEDESCR1>& transitions,
+                                        BD_POINT a, BD_POINT end, double u) {
+    const bool half = u < 5.5;
+    if (half)
+        SampleSegmentHalf(byteBuffer, a, end);
+    else
+        SampleSegment(byteBuffer, a, end);
+    transitions.count = 0;
+    FindGridTransitions(transitions, *byteBuffer);
+    if (transitions.count < 12 || transitions.count > 20) return false;
+    angle = DirectionAngle(PointOfPixel(a), PointOfPixel(end));
+    if (angle >= 2 * M_PI) angle -= 2 * M_PI;
+    return MeasureGridLineRun(run, transitions, half, u, angle);
 }
 
 void CAztecCodeDecoder::FindGridTransitions(bdvector<EDGEDESCR1>& out, const bdvector<unsigned char>& profile) {
@@ -457,11 +461,7 @@ bool CAztecCodeDecoder::CentreOnModule(BD_RPOINT& out, BD_RPOINT p1, BD_RPOINT p
     const bool half = u < 5.5;
     const double expected = half ? 2 * u : u;
     if (!IsPointInImageRounded(&p1) || !IsPointInImageRounded(&p2)) return false;
-    BD_POINT a, b;
-    a.x = RoundToInt(p1.x);
-    a.y = RoundToInt(p1.y);
-    b.x = RoundToInt(p2.x);
-    b.y = RoundToInt(p2.y);
+    const BD_POINT a = PixelOf(p1), b = PixelOf(p2);
     if (half)
         SampleSegmentHalf(byteBuffer, a, b);
     else
@@ -472,11 +472,7 @@ bool CAztecCodeDecoder::CentreOnModule(BD_RPOINT& out, BD_RPOINT p1, BD_RPOINT p
     FindTransitions(&transitions, byteBuffer->data, 0, int(byteBuffer->count) - 1, grey, 0);
     // Distances count from where the profile starts: its first pixel, which the half-pixel
     // walk takes one pixel in from the last column or row.
-    BD_RPOINT start, end;
-    start.x = a.x;
-    start.y = a.y;
-    end.x = b.x;
-    end.y = b.y;
+    BD_RPOINT start = PointOfPixel(a), end = PointOfPixel(b);
     if (half) {
         const int lastX = int(image->width) - 1, lastY = int(image->height) - 1;
         if (a.x == lastX) start.x = lastX - 1;

@@ -40,7 +40,7 @@ void CAztecCodeDecoder::ReadLayerByTransform(CBitArray& layerBits, double x0, do
                                              const CPerspectiveTransform& transform, bool skipCentre) {
     const int half = side / 2;
     const double a = side;
-    const unsigned char threshold = (unsigned char)(midLevel & 0xFF);
+    const unsigned char threshold = ModuleThreshold();
     auto append = [&](double x, double y) {
         transform.TransformPoint(&x, &y);
         const bool on = SampleModule(threshold, darkPolarity != 0, x, y, moduleEstimate);
@@ -77,18 +77,10 @@ void CAztecCodeDecoder::SampleModuleMatrix() {
     MarkNonDataModules();
     const int g = gridLines;
     if (g < 2 || gridPoints.count < uint32_t(g * g)) return;
-    static const BD_RPOINT kCellSquare[4] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
     for (int r = 0; r + 1 < g; ++r)
         for (int c = 0; c + 1 < g; ++c) {
-            const AZTECCODE_ALIGN_POINT* p[4] = {&GridPoint(r, c), &GridPoint(r, c + 1), &GridPoint(r + 1, c + 1),
-                                                 &GridPoint(r + 1, c)};
-            BD_RPOINT quad[4];
-            for (int k = 0; k < 4; ++k) {
-                quad[k].x = p[k]->x;
-                quad[k].y = p[k]->y;
-            }
             CPerspectiveTransform cellMap;
-            cellMap.QuadToQuad(kCellSquare, quad);
+            GridCellMap(cellMap, r, c);
             SampleGridCell(r, c, cellMap);
         }
 }
@@ -131,11 +123,7 @@ void CAztecCodeDecoder::SampleGridCell(int r, int c, const CPerspectiveTransform
             for (int dx = 1; dx <= margin; ++dx) sample(left ? -dx : 16 + dx, top ? -dy : 16 + dy);
     }
     const double nearEdge = -margin - 0.5, farEdge = margin + 16.5;
-    auto corner = [&](int index, double x, double y) {
-        cellMap.TransformPoint(&x, &y);
-        symbolCorners[index].x = x;
-        symbolCorners[index].y = y;
-    };
+    auto corner = [&](int index, double x, double y) { symbolCorners[index] = MapPoint(cellMap, x, y); };
     if (top && left) corner(0, nearEdge, nearEdge);
     if (top && right) corner(1, farEdge, nearEdge);
     if (bottom && right) corner(2, farEdge, farEdge);

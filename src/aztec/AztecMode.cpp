@@ -84,7 +84,9 @@ void CoreSquare(BD_RPOINT square[4], double s) {
     square[3].y = s;
 }
 
-BD_RPOINT MapCorePoint(const CPerspectiveTransform& t, double x, double y) {
+}  // namespace
+
+BD_RPOINT CAztecCodeDecoder::MapPoint(const CPerspectiveTransform& t, double x, double y) {
     t.TransformPoint(&x, &y);
     BD_RPOINT p;
     p.x = x;
@@ -92,29 +94,33 @@ BD_RPOINT MapCorePoint(const CPerspectiveTransform& t, double x, double y) {
     return p;
 }
 
-}  // namespace
+BD_RPOINT CAztecCodeDecoder::CorePoint(double x, double y) const { return MapPoint(modeTransform, x, y); }
+
+double CAztecCodeDecoder::CoreModuleSize() const {
+    const BD_RPOINT* c = coreCorners.data;
+    return (PointDistance(c[0], c[1]) + PointDistance(c[2], c[3])) / 2 / CoreSide();
+}
 
 bool CAztecCodeDecoder::CheckOrientation() {
     if (coreCorners.count < 4) return false;
     // The fitted outline may run either way round; the map below needs one sense, so that
     // a mirrored symbol shows mirrored marks.
     COutlineRect::NormaliseCornerSense(&coreCorners);
-    const double s = compact ? 7 : 11;
     BD_RPOINT square[4];
-    CoreSquare(square, s);
+    CoreSquare(square, CoreSide());
     const BD_RPOINT target[4] = {coreCorners[2], coreCorners[3], coreCorners[1], coreCorners[0]};
     CPerspectiveTransform local;
     local.QuadToQuad(square, target);
 
     unsigned char marks[12];
-    const unsigned char threshold = (unsigned char)(midLevel & 0xFF);
+    const unsigned char threshold = ModuleThreshold();
     for (int i = 0; i < 12; ++i) {
         double x = ORIENTATION_POINTS[i][0], y = ORIENTATION_POINTS[i][1];
         if (!compact) {
             x = FullRangeCoordinate(x);
             y = FullRangeCoordinate(y);
         }
-        const BD_RPOINT p = MapCorePoint(local, x, y);
+        const BD_RPOINT p = MapPoint(local, x, y);
         if (!IsPointInImage(p.x, p.y)) return false;
         marks[i] = SampleModule(threshold, darkPolarity != 0, p.x, p.y, moduleEstimate) ? 1 : 0;
     }
@@ -136,14 +142,14 @@ bool CAztecCodeDecoder::CheckOrientation() {
 
 void CAztecCodeDecoder::SetModeTransform() {
     BD_RPOINT square[4];
-    CoreSquare(square, compact ? 7 : 11);
+    CoreSquare(square, CoreSide());
     const BD_RPOINT target[4] = {coreCorners[0], coreCorners[1], coreCorners[2], coreCorners[3]};
     modeTransform.QuadToQuad(square, target);
 }
 
 void CAztecCodeDecoder::AppendModeBit(CBitArray& modeBits, double x, double y) const {
-    const BD_RPOINT p = MapCorePoint(modeTransform, x, y);
-    const bool on = SampleModule((unsigned char)(midLevel & 0xFF), darkPolarity != 0, p.x, p.y, moduleEstimate);
+    const BD_RPOINT p = CorePoint(x, y);
+    const bool on = SampleModule(ModuleThreshold(), darkPolarity != 0, p.x, p.y, moduleEstimate);
     modeBits.AppendBits(on ? 1 : 0, 1);
 }
 
@@ -179,10 +185,7 @@ void CAztecCodeDecoder::ComputeSymbolCorners(bool isCompact) {
     const double near = -2.0 * (layers + 1);
     const double far = 2.0 * layers + (isCompact ? 9 : 13);
     const double frame[4][2] = {{near, near}, {far, near}, {far, far}, {near, far}};
-    for (int i = 0; i < 4; ++i) symbolCorners[i] = MapCorePoint(modeTransform, frame[i][0], frame[i][1]);
+    for (int i = 0; i < 4; ++i) symbolCorners[i] = CorePoint(frame[i][0], frame[i][1]);
 }
 
-void CAztecCodeDecoder::ComputeModuleSize() {
-    const BD_RPOINT* c = coreCorners.data;
-    moduleSize = (PointDistance(c[0], c[1]) + PointDistance(c[2], c[3])) / 2 / (compact ? 7 : 11);
-}
+void CAztecCodeDecoder::ComputeModuleSize() { moduleSize = CoreModuleSize(); }

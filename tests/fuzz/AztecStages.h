@@ -22,15 +22,9 @@
 
 #include "AztecCodeDecoder.h"
 #include "AztecTables.h"
+#include "FamilyRig.h"
 
 namespace azstages {
-
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
-    DECODESETTINGS settings;
-};
 
 inline int Bit(const uint8_t* data, size_t size, size_t i) {
     return i / 8 < size ? (data[i / 8] >> (7 - i % 8)) & 1 : 0;
@@ -88,10 +82,9 @@ inline bool RunAztecStagesInput(const uint8_t* data, size_t size, bool* decoded 
     data += 7;
     size -= 7;
 
-    azstages::Buffers b;
-    b.settings.aztecAimPrefix = static_cast<unsigned char>((kindByte >> 2) & 1);
-    CAztecCodeDecoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-    d.settings = &b.settings;
+    qvtest::FamilyRig<CAztecCodeDecoder> rig;
+    rig.settings.aztecAimPrefix = static_cast<unsigned char>((kindByte >> 2) & 1);
+    CAztecCodeDecoder& d = rig.dec;
 
     if (kind == 0) {
         // The matrix of one layer count, walked with the mode message's.
