@@ -293,7 +293,7 @@ TEST(DataMatrixDriver, ImagesBelow22PixelsAreNotSearched) {
         int width, height;
         int status;
     };
-    const Case cases[] = {{100, 21, 1}, {21, 100, 1}, {100, 22, 2004}, {22, 22, 2004}};
+    const Case cases[] = {{100, 21, 1}, {21, 100, 1}, {100, 22, DM_STATUS_NOTHING}, {22, 22, DM_STATUS_NOTHING}};
     for (const Case& c : cases) {
         DmFixture f(c.width, c.height);
         f.Decode();
