@@ -1,6 +1,6 @@
 // Test helpers for the Data Matrix codeword stages: symbols rendered by libzint as module
 // matrices, their mapping matrices (finder, clock and region borders stripped), and a
-// decoder loaded with such a matrix as the sampling stage would leave it.
+// decoder on the family rig loaded with such a matrix as the sampling stage would leave it.
 #pragma once
 
 #include <zint.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DataMatrixDecoder.h"
+#include "FamilyRig.h"
 
 namespace dmtest {
 
@@ -91,20 +92,8 @@ inline std::vector<unsigned char> Mapping(const Symbol& m) {
     return Mapping(m, s.regionHeight, s.regionWidth);
 }
 
-// Work buffers and settings that a decoder under test points at.
-struct Context {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
-    DECODESETTINGS settings;
-};
-
-// A decoder on its own buffers and settings.
-struct Decoder {
-    Context c;
-    CDataMatrixDecoder d{&c.scan, &c.scan2, &c.edges, &c.bytes, &c.bytes2};
-    Decoder() { d.settings = &c.settings; }
-};
+// A Data Matrix decoder on the family rig: its own buffers, settings, image and results.
+using Fixture = qvtest::FamilyRig<CDataMatrixDecoder>;
 
 inline void LoadModules(CDataMatrixDecoder& d, const std::vector<unsigned char>& mapping) {
     d.modules.Reserve(uint32_t(mapping.size()));

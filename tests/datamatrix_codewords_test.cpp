@@ -10,7 +10,7 @@
 
 namespace {
 
-using dmtest::Decoder;
+using dmtest::Fixture;
 
 // Data for a size: the small ones filled with digit pairs, the others with a few
 // characters and digits, and padding after them.
@@ -49,10 +49,10 @@ std::vector<int> CodewordsOfBlock(const BD_DM_SIZE& s, int block) {
 }
 
 TEST(DataMatrixPlacement, EveryCodewordBitIsPlacedOnceAndTheCornerMatchesLibzint) {
-    Decoder t;
+    Fixture t;
     for (int f = 0; f < DM_SIZE_COUNT; ++f) {
         const BD_DM_SIZE& s = DM_SIZE_TABLE[f];
-        const CDataMatrixPlacement& p = t.d.GetPlacement(s.mappingRows, s.mappingCols);
+        const CDataMatrixPlacement& p = t.dec.GetPlacement(s.mappingRows, s.mappingCols);
         ASSERT_EQ(p.grid.count, uint32_t(s.mappingRows * s.mappingCols)) << f;
         const int total = s.dataCodewords + s.checkCodewords;
         std::vector<int> seen(size_t(total) * 8, 0);
@@ -84,61 +84,57 @@ TEST(DataMatrixPlacement, EveryCodewordBitIsPlacedOnceAndTheCornerMatchesLibzint
 }
 
 TEST(DataMatrixPlacement, AllSizesReadFromLibzintMatricesThroughOneCache) {
-    Decoder t;
+    Fixture t;
     for (int round = 0; round < 2; ++round)
         for (int f = 0; f < DM_SIZE_COUNT; ++f) {
             const std::string data = SampleData(f);
             const dmtest::Symbol m = RenderSize(f, data);
             ASSERT_EQ(m.format, f) << "zint " << m.error;
-            dmtest::LoadModules(t.d, dmtest::Mapping(m));
-            ASSERT_TRUE(dmtest::ReadMatrix(t.d, f)) << f;
-            EXPECT_EQ(t.d.codewords.count, DM_SIZE_TABLE[f].dataCodewords) << f;
-            EXPECT_EQ(t.d.decodeQuality, 100) << f;
-            EXPECT_EQ(dmtest::Message(t.d), data) << f;
+            dmtest::LoadModules(t.dec, dmtest::Mapping(m));
+            ASSERT_TRUE(dmtest::ReadMatrix(t.dec, f)) << f;
+            EXPECT_EQ(t.dec.codewords.count, DM_SIZE_TABLE[f].dataCodewords) << f;
+            EXPECT_EQ(t.dec.decodeQuality, 100) << f;
+            EXPECT_EQ(dmtest::Message(t.dec), data) << f;
         }
     // Every size has a mapping size of its own; the second round built no grid.
-    EXPECT_EQ(t.d.placements.count, uint32_t(DM_SIZE_COUNT));
+    EXPECT_EQ(t.dec.placements.count, uint32_t(DM_SIZE_COUNT));
 }
 
 TEST(DataMatrixPlacement, MirrorModulesTwiceIsTheIdentity) {
-    Decoder t;
+    Fixture t;
     for (int f = 0; f < DM_SIZE_COUNT; ++f) {
         const BD_DM_SIZE& s = DM_SIZE_TABLE[f];
         const std::vector<unsigned char> map = dmtest::Mapping(RenderSize(f, SampleData(f)));
-        dmtest::LoadModules(t.d, map);
-        t.d.MirrorModules(s);
+        dmtest::LoadModules(t.dec, map);
+        t.dec.MirrorModules(s);
         // A rectangle comes back from its exchanged shape.
-        BD_DM_SIZE exchanged = s;
-        exchanged.mappingRows = s.mappingCols;
-        exchanged.mappingCols = s.mappingRows;
+        const BD_DM_SIZE exchanged = CDataMatrixDecoder::TransposedSize(s);
         if (f >= DM_FIRST_RECTANGLE) {
-            EXPECT_NE(std::vector<unsigned char>(t.d.modules.begin(), t.d.modules.end()), map) << f;
+            EXPECT_NE(std::vector<unsigned char>(t.dec.modules.begin(), t.dec.modules.end()), map) << f;
         }
-        t.d.MirrorModules(exchanged);
-        EXPECT_EQ(std::vector<unsigned char>(t.d.modules.begin(), t.d.modules.end()), map) << f;
+        t.dec.MirrorModules(exchanged);
+        EXPECT_EQ(std::vector<unsigned char>(t.dec.modules.begin(), t.dec.modules.end()), map) << f;
     }
 }
 
 TEST(DataMatrixPlacement, MirrorImagedSymbolsReadOnlyAfterMirrorModules) {
-    Decoder t;
+    Fixture t;
     for (int f = 0; f < DM_SIZE_COUNT; ++f) {
         const BD_DM_SIZE& s = DM_SIZE_TABLE[f];
         const std::string data = SampleData(f);
         // The sampler of a mirror image sees the symbol reflected, its rows and columns
         // (and those of its regions) exchanged.
         const dmtest::Symbol mirrored = dmtest::Reflect(RenderSize(f, data));
-        BD_DM_SIZE seen = s;
-        seen.mappingRows = s.mappingCols;
-        seen.mappingCols = s.mappingRows;
+        const BD_DM_SIZE seen = CDataMatrixDecoder::TransposedSize(s);
         const std::vector<unsigned char> map = dmtest::Mapping(mirrored, s.regionWidth, s.regionHeight);
         if (f < DM_FIRST_RECTANGLE) {
-            dmtest::LoadModules(t.d, map);
-            EXPECT_FALSE(dmtest::ReadMatrix(t.d, f)) << f << " read without mirroring";
+            dmtest::LoadModules(t.dec, map);
+            EXPECT_FALSE(dmtest::ReadMatrix(t.dec, f)) << f << " read without mirroring";
         }
-        dmtest::LoadModules(t.d, map);
-        t.d.MirrorModules(seen);
-        ASSERT_TRUE(dmtest::ReadMatrix(t.d, f)) << f;
-        EXPECT_EQ(dmtest::Message(t.d), data) << f;
+        dmtest::LoadModules(t.dec, map);
+        t.dec.MirrorModules(seen);
+        ASSERT_TRUE(dmtest::ReadMatrix(t.dec, f)) << f;
+        EXPECT_EQ(dmtest::Message(t.dec), data) << f;
     }
 }
 
@@ -153,27 +149,27 @@ int CorruptBlock(std::vector<unsigned char>& cw, const BD_DM_SIZE& s, int block,
 }
 
 TEST(DataMatrixCorrection, EachBlockTakesItsLimitAndRefusesOneMore) {
-    Decoder t;
+    Fixture t;
     for (int f = 0; f < DM_SIZE_COUNT; ++f) {
         const BD_DM_SIZE& s = DM_SIZE_TABLE[f];
         const int nroots = s.checkCodewords / s.blocks;
         const int limit = (nroots - 1) / 2;
-        dmtest::LoadModules(t.d, dmtest::Mapping(RenderSize(f, SampleData(f))));
-        t.d.ModulesToCodewords(t.d.codewords, s);
-        const std::vector<unsigned char> clean = dmtest::Codewords(t.d);
+        dmtest::LoadModules(t.dec, dmtest::Mapping(RenderSize(f, SampleData(f))));
+        t.dec.ModulesToCodewords(t.dec.codewords, s);
+        const std::vector<unsigned char> clean = dmtest::Codewords(t.dec);
         const std::vector<unsigned char> data(clean.begin(), clean.begin() + s.dataCodewords);
         for (int b = 0; b < s.blocks; ++b) {
             std::vector<unsigned char> cw = clean;
             const int errors = CorruptBlock(cw, s, b, limit, f + b);
-            dmtest::LoadCodewords(t.d, cw);
-            ASSERT_TRUE(t.d.CorrectErrors(t.d.codewords, s)) << f << " block " << b;
-            EXPECT_EQ(dmtest::Codewords(t.d), data) << f << " block " << b;
-            EXPECT_EQ(t.d.decodeQuality, CDataMatrixDecoder::ComputeQuality(s.dataCodewords + s.checkCodewords,
+            dmtest::LoadCodewords(t.dec, cw);
+            ASSERT_TRUE(t.dec.CorrectErrors(t.dec.codewords, s)) << f << " block " << b;
+            EXPECT_EQ(dmtest::Codewords(t.dec), data) << f << " block " << b;
+            EXPECT_EQ(t.dec.decodeQuality, CDataMatrixDecoder::ComputeQuality(s.dataCodewords + s.checkCodewords,
                                                                              s.checkCodewords, errors));
             cw = clean;
             CorruptBlock(cw, s, b, limit + 1, f + b);
-            dmtest::LoadCodewords(t.d, cw);
-            EXPECT_FALSE(t.d.CorrectErrors(t.d.codewords, s)) << f << " block " << b;
+            dmtest::LoadCodewords(t.dec, cw);
+            EXPECT_FALSE(t.dec.CorrectErrors(t.dec.codewords, s)) << f << " block " << b;
         }
     }
 }
@@ -182,37 +178,37 @@ TEST(DataMatrixCorrection, The144SizeTakesItsCheckCodewordsTwoBlocksOn) {
     const int f = DM_LAST_SQUARE;
     const BD_DM_SIZE& s = DM_SIZE_TABLE[f];
     ASSERT_EQ(s.cols, 144);
-    Decoder t;
+    Fixture t;
     const std::string data(900, '7');
-    dmtest::LoadModules(t.d, dmtest::Mapping(RenderSize(f, data)));
-    t.d.ModulesToCodewords(t.d.codewords, s);
-    const std::vector<unsigned char> clean = dmtest::Codewords(t.d);
+    dmtest::LoadModules(t.dec, dmtest::Mapping(RenderSize(f, data)));
+    t.dec.ModulesToCodewords(t.dec.codewords, s);
+    const std::vector<unsigned char> clean = dmtest::Codewords(t.dec);
     // Block 0 holds 156 data codewords and block 8 holds 155.
     EXPECT_EQ(CodewordsOfBlock(s, 0).size(), 156u + 62u);
     EXPECT_EQ(CodewordsOfBlock(s, 8).size(), 155u + 62u);
     std::vector<unsigned char> cw = clean;
     const int errors = CorruptBlock(cw, s, 0, 30, 1) + CorruptBlock(cw, s, 8, 30, 2);
-    dmtest::LoadCodewords(t.d, cw);
-    ASSERT_TRUE(t.d.CorrectErrors(t.d.codewords, s));
-    EXPECT_EQ(dmtest::Codewords(t.d), std::vector<unsigned char>(clean.begin(), clean.begin() + s.dataCodewords));
-    EXPECT_EQ(t.d.decodeQuality, CDataMatrixDecoder::ComputeQuality(1558 + 620, 620, errors));
-    ASSERT_TRUE(t.d.DecodeData(t.d.codewords));
-    EXPECT_EQ(dmtest::Message(t.d), data);
+    dmtest::LoadCodewords(t.dec, cw);
+    ASSERT_TRUE(t.dec.CorrectErrors(t.dec.codewords, s));
+    EXPECT_EQ(dmtest::Codewords(t.dec), std::vector<unsigned char>(clean.begin(), clean.begin() + s.dataCodewords));
+    EXPECT_EQ(t.dec.decodeQuality, CDataMatrixDecoder::ComputeQuality(1558 + 620, 620, errors));
+    ASSERT_TRUE(t.dec.DecodeData(t.dec.codewords));
+    EXPECT_EQ(dmtest::Message(t.dec), data);
     // The first check codeword belongs to block 8: one more error there is too many.
     cw[s.dataCodewords] ^= 0x5A;
-    dmtest::LoadCodewords(t.d, cw);
-    EXPECT_FALSE(t.d.CorrectErrors(t.d.codewords, s));
+    dmtest::LoadCodewords(t.dec, cw);
+    EXPECT_FALSE(t.dec.CorrectErrors(t.dec.codewords, s));
 }
 
 TEST(DataMatrixCorrection, QualityFigures) {
     // One flipped module in a 10 x 10 symbol: one correction of 8 codewords, 5 of them check.
-    Decoder t;
+    Fixture t;
     std::vector<unsigned char> map = dmtest::Mapping(RenderSize(0, "12"));
     map[0] ^= 1;
-    dmtest::LoadModules(t.d, map);
-    ASSERT_TRUE(dmtest::ReadMatrix(t.d, 0));
-    EXPECT_EQ(dmtest::Message(t.d), "12");
-    EXPECT_EQ(t.d.decodeQuality, 79);
+    dmtest::LoadModules(t.dec, map);
+    ASSERT_TRUE(dmtest::ReadMatrix(t.dec, 0));
+    EXPECT_EQ(dmtest::Message(t.dec), "12");
+    EXPECT_EQ(t.dec.decodeQuality, 79);
     struct Case {
         int n, c, t, quality;
     };

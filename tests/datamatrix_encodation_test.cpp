@@ -12,7 +12,7 @@
 
 namespace {
 
-using dmtest::Decoder;
+using dmtest::Fixture;
 typedef std::vector<unsigned char> Bytes;
 
 // Test-side encoders for hand-made codeword lists.
@@ -124,14 +124,14 @@ std::vector<Vector> Vectors() {
 }
 
 TEST(DataMatrixEncodation, CodewordVectors) {
-    Decoder t;
+    Fixture t;
     for (const Vector& v : Vectors()) {
-        dmtest::LoadCodewords(t.d, v.codewords);
-        ASSERT_EQ(t.d.DecodeData(t.d.codewords), v.ok) << v.name;
+        dmtest::LoadCodewords(t.dec, v.codewords);
+        ASSERT_EQ(t.dec.DecodeData(t.dec.codewords), v.ok) << v.name;
         if (!v.ok) continue;
-        EXPECT_EQ(dmtest::Message(t.d), v.message) << v.name;
-        EXPECT_EQ(dmtest::Text(t.d), v.text) << v.name;
-        EXPECT_EQ(t.d.mode, DM_MODE_ASCII) << v.name;
+        EXPECT_EQ(dmtest::Message(t.dec), v.message) << v.name;
+        EXPECT_EQ(dmtest::Text(t.dec), v.text) << v.name;
+        EXPECT_EQ(t.dec.mode, DM_MODE_ASCII) << v.name;
     }
 }
 
@@ -141,10 +141,10 @@ TEST(DataMatrixEncodation, BaseTwoFiftySixTwoByteLength) {
     Bytes cw = {231, Randomised(250, 2), Randomised(50, 3)};
     for (size_t i = 0; i < data.size(); ++i) cw.push_back(Randomised(data[i], int(i) + 4));
     cw.push_back(66);
-    Decoder t;
-    dmtest::LoadCodewords(t.d, cw);
-    ASSERT_TRUE(t.d.DecodeData(t.d.codewords));
-    EXPECT_EQ(dmtest::Message(t.d), std::string(data.begin(), data.end()) + "A");
+    Fixture t;
+    dmtest::LoadCodewords(t.dec, cw);
+    ASSERT_TRUE(t.dec.DecodeData(t.dec.codewords));
+    EXPECT_EQ(dmtest::Message(t.dec), std::string(data.begin(), data.end()) + "A");
 }
 
 TEST(DataMatrixEncodation, EdifactFlushWritesCompleteValuesOnly) {
@@ -161,12 +161,12 @@ TEST(DataMatrixEncodation, EdifactFlushWritesCompleteValuesOnly) {
         {Edifact({1, 31, 2}), "A", true},
     };
     for (const Case& c : cases) {
-        Decoder t;
+        Fixture t;
         CBitArray bits;
         for (unsigned char b : c.bytes) bits.AppendBits(b, 8);
-        t.d.message.count = 0;
-        EXPECT_EQ(t.d.FlushEdifact(bits), c.unlatch) << c.message;
-        EXPECT_EQ(dmtest::Message(t.d), c.message);
+        t.dec.message.count = 0;
+        EXPECT_EQ(t.dec.FlushEdifact(bits), c.unlatch) << c.message;
+        EXPECT_EQ(dmtest::Message(t.dec), c.message);
     }
 }
 
@@ -188,12 +188,12 @@ TEST(DataMatrixEncodation, IdentifierTable) {
         {{66, 232, 241, 27}, 0, 1, "]d6A\\000026"},
     };
     for (const Case& c : cases) {
-        Decoder t;
-        t.c.settings.dataMatrixAimPrefix = c.aim;
-        t.c.settings.dataMatrixEscape = c.escape;
-        dmtest::LoadCodewords(t.d, c.codewords);
-        ASSERT_TRUE(t.d.DecodeData(t.d.codewords));
-        EXPECT_EQ(dmtest::Text(t.d), c.text) << int(c.aim) << int(c.escape);
+        Fixture t;
+        t.settings.dataMatrixAimPrefix = c.aim;
+        t.settings.dataMatrixEscape = c.escape;
+        dmtest::LoadCodewords(t.dec, c.codewords);
+        ASSERT_TRUE(t.dec.DecodeData(t.dec.codewords));
+        EXPECT_EQ(dmtest::Text(t.dec), c.text) << int(c.aim) << int(c.escape);
     }
 }
 
@@ -213,11 +213,11 @@ TEST(DataMatrixEncodation, EscapeDoublesBackslashesOutsideAscii) {
     };
     for (const Case& c : cases)
         for (unsigned char escape = 0; escape < 2; ++escape) {
-            Decoder t;
-            t.c.settings.dataMatrixEscape = escape;
-            dmtest::LoadCodewords(t.d, c.codewords);
-            ASSERT_TRUE(t.d.DecodeData(t.d.codewords)) << c.name;
-            EXPECT_EQ(dmtest::Message(t.d), (escape ? "\\\\" : "\\") + c.rest + "\\") << c.name << " escape " << int(escape);
+            Fixture t;
+            t.settings.dataMatrixEscape = escape;
+            dmtest::LoadCodewords(t.dec, c.codewords);
+            ASSERT_TRUE(t.dec.DecodeData(t.dec.codewords)) << c.name;
+            EXPECT_EQ(dmtest::Message(t.dec), (escape ? "\\\\" : "\\") + c.rest + "\\") << c.name << " escape " << int(escape);
         }
 }
 
@@ -250,10 +250,10 @@ const std::vector<Alphabet>& Alphabets() {
 }
 
 // Reads a libzint symbol through the stages after sampling; the message or a failure note.
-std::string ReadSymbol(Decoder& t, const dmtest::Symbol& m, bool& ok) {
-    dmtest::LoadModules(t.d, dmtest::Mapping(m));
-    ok = dmtest::ReadMatrix(t.d, m.format);
-    return dmtest::Message(t.d);
+std::string ReadSymbol(Fixture& t, const dmtest::Symbol& m, bool& ok) {
+    dmtest::LoadModules(t.dec, dmtest::Mapping(m));
+    ok = dmtest::ReadMatrix(t.dec, m.format);
+    return dmtest::Message(t.dec);
 }
 
 class DataMatrixRandomStrings : public ::testing::TestWithParam<int> {};
@@ -261,7 +261,7 @@ class DataMatrixRandomStrings : public ::testing::TestWithParam<int> {};
 TEST_P(DataMatrixRandomStrings, DecodeToTheirInput) {
     const Alphabet& a = Alphabets()[size_t(GetParam())];
     std::mt19937 rng(1000u + unsigned(GetParam()));
-    Decoder t;
+    Fixture t;
     int decoded = 0;
     for (int n = 0; n < a.count; ++n) {
         // Mostly short strings, some long; runs of one character class now and then.
@@ -284,7 +284,7 @@ TEST_P(DataMatrixRandomStrings, DecodeToTheirInput) {
         const std::string msg = ReadSymbol(t, m, ok);
         ASSERT_TRUE(ok) << a.name << " #" << n << " size " << m.format;
         ASSERT_EQ(msg, s) << a.name << " #" << n << " size " << m.format;
-        ASSERT_EQ(dmtest::Text(t.d), s);
+        ASSERT_EQ(dmtest::Text(t.dec), s);
         ++decoded;
     }
     EXPECT_EQ(decoded, a.count);
@@ -323,7 +323,7 @@ std::string Gtin(std::mt19937& rng) {
 TEST(DataMatrixGs1, ElementStringsWithGsAfterVariableFields) {
     std::mt19937 rng(77);
     const std::string alnum = Range('A', 'Z') + Range('0', '9') + "-./";
-    Decoder t;
+    Fixture t;
     for (int n = 0; n < 150; ++n) {
         std::string input, expected;
         const int fields = 1 + int(rng() % 4);
@@ -352,7 +352,7 @@ TEST(DataMatrixGs1, ElementStringsWithGsAfterVariableFields) {
         const std::string msg = ReadSymbol(t, m, ok);
         ASSERT_TRUE(ok) << input;
         EXPECT_EQ(msg, expected) << input;
-        EXPECT_EQ(dmtest::Text(t.d), "]d2" + expected) << input;
+        EXPECT_EQ(dmtest::Text(t.dec), "]d2" + expected) << input;
     }
 }
 
@@ -380,7 +380,7 @@ TEST(DataMatrixEncodation, LibzintSymbolsWithEciMacrosAndAppend) {
         {"macro 05", macro, 0, 0, 0, 0, 236, macro, macro},
         {"macro 06", macro6, 0, 0, 0, 0, 237, macro6, macro6},
     };
-    Decoder t;
+    Fixture t;
     for (const Case& c : cases) {
         dmtest::RenderOptions o;
         o.eci = c.eci;
@@ -392,9 +392,9 @@ TEST(DataMatrixEncodation, LibzintSymbolsWithEciMacrosAndAppend) {
         bool ok = false;
         const std::string msg = ReadSymbol(t, m, ok);
         ASSERT_TRUE(ok) << c.name;
-        EXPECT_EQ(t.d.codewords[0], c.firstCodeword) << c.name;
+        EXPECT_EQ(t.dec.codewords[0], c.firstCodeword) << c.name;
         EXPECT_EQ(msg, c.message) << c.name;
-        EXPECT_EQ(dmtest::Text(t.d), c.text) << c.name;
+        EXPECT_EQ(dmtest::Text(t.dec), c.text) << c.name;
     }
 }
 

@@ -13,37 +13,20 @@
 #include "DataMatrixDecoder.h"
 #include "Harness.h"
 #include "Result.h"
-#include "TestDecoder.h"
+#include "FamilyRig.h"
 
 namespace {
 
-// A Data Matrix decoder with its own buffers, settings, result list and image.
-struct DmFixture : qvtest::DecoderBuffers {
-    CDataMatrixDecoder dec{&scan, &scan2, &edges, &bytes, &bytes2};
-    DECODESETTINGS settings;
-    GREYIMAGE image;
-    bdvector<DECODERESULT> results;
-    std::vector<unsigned char> pixels;
-    DECODECONTEXT ctx;
-
-    DmFixture(int width, int height, unsigned char fill = 255) : pixels(size_t(width) * size_t(height), fill) {
+// A Data Matrix decoder on the family rig, with a plain image to draw on and settings for
+// dark-on-light symbols, one result.
+struct DmFixture : qvtest::FamilyRig<CDataMatrixDecoder> {
+    DmFixture(int width, int height, unsigned char fill = 255) {
         settings.typeMask = TYPE_DATAMATRIX;
         settings.maxDataMatrixResults = 1;
         settings.dataMatrixPolarity = 1;
-        image.borrowed = true;
-        image.data = pixels.data();
-        image.width = uint32_t(width);
-        image.height = uint32_t(height);
-        image.maxValue = 255;
-        image.kind = IMAGE_KIND_GREY;
-        ctx.results = &results;
-        ctx.image = &image;
-        ctx.settings = &settings;
-        scan.Allocate(uint32_t(width + height + 10));
-        // The call's pointers, without a scan, for the stage tests.
-        dec.CDecoderBase::Decode(&ctx);
+        SetImage(width, height, fill);
     }
-    unsigned char& at(int x, int y) { return pixels[size_t(y) * image.width + size_t(x)]; }
+    unsigned char& at(int x, int y) { return At(x, y); }
     void Fill(int x0, int y0, int x1, int y1, unsigned char v) {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) at(x, y) = v;
@@ -310,17 +293,17 @@ TEST(DataMatrixDriver, ImagesBelow22PixelsAreNotSearched) {
         int width, height;
         int status;
     };
-    const Case cases[] = {{100, 21, 1}, {21, 100, 1}, {100, 22, 2004}, {22, 22, 2004}};
+    const Case cases[] = {{100, 21, 1}, {21, 100, 1}, {100, 22, DM_STATUS_NOTHING}, {22, 22, DM_STATUS_NOTHING}};
     for (const Case& c : cases) {
         DmFixture f(c.width, c.height);
-        f.dec.Decode(&f.ctx);
+        f.Decode();
         EXPECT_EQ(f.dec.GetStatus(), c.status) << c.width << " x " << c.height;
         EXPECT_EQ(f.results.count, 0u);
     }
     // A maximum of 0 switches the family off.
     DmFixture off(100, 100);
     off.settings.maxDataMatrixResults = 0;
-    off.dec.Decode(&off.ctx);
+    off.Decode();
     EXPECT_EQ(off.dec.GetStatus(), 1);
 }
 
@@ -342,9 +325,8 @@ TEST(DataMatrixScan, RowOfLShapesStopsWhenTheBudgetIsSpent) {
         build(f);
         f.settings.timeLimitMs = 1000;
         f.settings.typeMask |= TYPE_LOCATED_DATAMATRIX;
-        QV_CLOCKSEAM seam = [] { return int64_t(0); };
-        f.ctx.clock = &seam;
-        f.dec.Decode(&f.ctx);
+        f.clock = [] { return int64_t(0); };
+        f.Decode();
         EXPECT_GT(f.dec.partnerSides.count, 0u);
         EXPECT_EQ(f.dec.GetStatus(), DM_STATUS_NO_CLOCK);
     }
@@ -353,9 +335,8 @@ TEST(DataMatrixScan, RowOfLShapesStopsWhenTheBudgetIsSpent) {
     f.settings.timeLimitMs = 1000;
     f.settings.typeMask |= TYPE_LOCATED_DATAMATRIX;
     long reads = 0;
-    QV_CLOCKSEAM seam = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
-    f.ctx.clock = &seam;
-    f.dec.Decode(&f.ctx);
+    f.clock = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
+    f.Decode();
     EXPECT_EQ(f.dec.partnerSides.count, 0u);
     EXPECT_EQ(f.dec.GetStatus(), DM_STATUS_NOTHING);
     EXPECT_EQ(f.results.count, 0u);
@@ -392,16 +373,14 @@ TEST(DataMatrixScan, LocatedOnlyEntriesArePaintedOnlyAfterTheLastRow) {
     ASSERT_TRUE(r.error.empty());
     for (bool timeOut : {false, true}) {
         DmFixture f(r.image.width, r.image.height);
-        f.pixels = r.image.pixels;
-        f.image.data = f.pixels.data();
+        f.SetImage(r.image);
         // The data area overwritten: rows and columns 2 to 29 of the 32 x 32 symbol.
         for (int y = 25 + 10; y < 25 + 150; ++y)
             for (int x = 25 + 10; x < 25 + 150; ++x) f.at(x, y) = ((x / 5) * 7 + (y / 5) * 3) % 5 < 2 ? 0 : 255;
         f.settings.typeMask |= TYPE_LOCATED_DATAMATRIX;
         f.settings.timeLimitMs = 1000;
-        QV_CLOCKSEAM seam = [&] { return timeOut && f.results.count > 0 ? int64_t(2000000000) : int64_t(0); };
-        f.ctx.clock = &seam;
-        f.dec.Decode(&f.ctx);
+        f.clock = [&] { return timeOut && f.results.count > 0 ? int64_t(2000000000) : int64_t(0); };
+        f.Decode();
         ASSERT_EQ(f.results.count, 1u) << timeOut;
         EXPECT_EQ(f.results[0].type, uint32_t(TYPE_LOCATED_DATAMATRIX));
         EXPECT_EQ(f.results[0].quality, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "Result.h"
 #include "qvdecoder.h"
 
 using qvtest::Decoded;
@@ -19,8 +20,8 @@ using qvtest::Rendered;
 
 namespace {
 
-const uint32_t kDmType = 0x10000000u;
-const uint32_t kDmLocatedType = 0x4000000u;
+const uint32_t kDmType = TYPE_DATAMATRIX;
+const uint32_t kDmLocatedType = TYPE_LOCATED_DATAMATRIX;
 
 DW_DECODEPARAMS DmParams(uint32_t maxResults = 1) {
     DW_DECODEPARAMS p = qvtest::DefaultParams();

@@ -526,16 +526,16 @@ TEST(FuzzSeeds, DmStageSeedsDecode) {
             if (map[i]) bits[i / 8] = uint8_t(bits[i / 8] | (0x80 >> (i % 8)));
         matrix.insert(matrix.end(), bits.begin(), bits.end());
         // The codewords as the placement reads them, and the data codewords.
-        dmtest::Decoder t;
-        dmtest::LoadModules(t.d, dmtest::Mapping(m));
-        t.d.ModulesToCodewords(t.d.codewords, size);
+        dmtest::Fixture t;
+        dmtest::LoadModules(t.dec, dmtest::Mapping(m));
+        t.dec.ModulesToCodewords(t.dec.codewords, size);
         std::vector<uint8_t> all = {1, uint8_t(format)};
-        all.insert(all.end(), t.d.codewords.begin(), t.d.codewords.end());
-        ASSERT_TRUE(t.d.CorrectErrors(t.d.codewords, size)) << s.name;
+        all.insert(all.end(), t.dec.codewords.begin(), t.dec.codewords.end());
+        ASSERT_TRUE(t.dec.CorrectErrors(t.dec.codewords, size)) << s.name;
         std::vector<uint8_t> dataSeed = {2, uint8_t(format)};
-        dataSeed.insert(dataSeed.end(), t.d.codewords.begin(), t.d.codewords.end());
-        ASSERT_TRUE(t.d.DecodeData(t.d.codewords)) << s.name;
-        const std::string message = dmtest::Message(t.d);
+        dataSeed.insert(dataSeed.end(), t.dec.codewords.begin(), t.dec.codewords.end());
+        ASSERT_TRUE(t.dec.DecodeData(t.dec.codewords)) << s.name;
+        const std::string message = dmtest::Message(t.dec);
         const std::pair<const char*, std::vector<uint8_t>*> seeds[] = {{"", &matrix}, {"-codewords", &all}, {"-data", &dataSeed}};
         for (const auto& seed : seeds) {
             std::string read;

@@ -33,11 +33,11 @@ int CDataMatrixDecoder::RefineRegion(bdvector<BD_DM_REGION>& out, const BD_DM_RE
             else if (m1 < m2 && m1 / m2 < 0.6)
                 retrace1 = true;
             else
-                return 0;
+                return DM_STATUS_OK;
         } else {
             const bool good2 = PointDistance(R.end2, C2.endPoint) / R.clockLength2 <= 1.3;
             const bool good1 = PointDistance(R.end1, C1.endPoint) / R.clockLength1 <= 1.3;
-            if (good2 && good1) return 0;
+            if (good2 && good1) return DM_STATUS_OK;
             if (good1) {
                 retrace1 = true;
             } else if (good2) {
@@ -59,7 +59,7 @@ int CDataMatrixDecoder::RefineRegion(bdvector<BD_DM_REGION>& out, const BD_DM_RE
     }
     if (!EstimateSymbolSize(R, C2, C1)) return DM_STATUS_NO_CLOCK;
     out.Add(R);
-    return 0;
+    return DM_STATUS_OK;
 }
 
 bool CDataMatrixDecoder::FindClockSide2(BD_DM_CLOCKSIDE& out, const BD_DM_REGION& R, const BD_RPOINT* hint) {
@@ -115,18 +115,6 @@ namespace {
 
 int PixelOf(const GREYIMAGE* image, int x, int y) { return image->data[size_t(y) * image->width + size_t(x)]; }
 
-// The state of the run walk along a clock side: the open run, its extremum, and the
-// extrema of closed runs still waiting for a partner.
-struct CLOCKWALK {
-    bool haveRun = false;
-    bool runDark = false;
-    int runMin = 255, runMinIndex = 0;
-    int runMax = 0, runMaxIndex = 0;
-    bool pendingMax = false, pendingMin = false;
-    int maxValue = 0, maxIndex = 0;
-    int minValue = 0, minIndex = 0;
-};
-
 // The sub-pixel index where the profile crosses level after sample from, falling or
 // rising; the last index when it never does.
 double CrossingAfter(const bdvector<unsigned char>& samples, int from, double level, bool rising) {
@@ -146,6 +134,18 @@ double CrossingAfter(const bdvector<unsigned char>& samples, int from, double le
 
 bool CDataMatrixDecoder::TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RPOINT Q, int offset, int L,
                                         unsigned char threshold, bool flag, unsigned char darkOnLight) {
+    DM_CLOCKTRACE trace;
+    if (!StartClockRay(trace.ray, P, Q, offset, flag)) return false;
+    trace.threshold = threshold;
+    trace.flag = flag;
+    trace.darkOnLight = darkOnLight;
+    if (!WalkClockSide(trace, L)) return false;
+    if (!MeasureClockSide(out, trace)) return false;
+    FitClockSideLine(out, trace);
+    return true;
+}
+
+bool CDataMatrixDecoder::StartClockRay(DM_CLOCKRAY& ray, BD_RPOINT P, BD_RPOINT Q, int offset, bool flag) const {
     // Start point: offset beyond Q along PQ.
     const double pq = PointDistance(P, Q);
     double ux, uy;
@@ -156,10 +156,10 @@ bool CDataMatrixDecoder::TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RP
         ux = (Q.x - P.x) / pq;
         uy = (Q.y - P.y) / pq;
     }
-    BD_RPOINT E;
+    BD_RPOINT& E = ray.start;
     E.x = P.x + ux * (pq + offset);
     E.y = P.y + uy * (pq + offset);
-    BD_POINT e;
+    BD_POINT& e = ray.startPixel;
     e.x = RoundToInt(E.x);
     e.y = RoundToInt(E.y);
     if (!IsPixelInImage(&e)) return false;
@@ -172,147 +172,153 @@ bool CDataMatrixDecoder::TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RP
         PerpendicularPixelPos(&F.x, &F.y, P, Q, 10000);
     // In doubles: an end point far outside the image leaves the int range.
     const double dx = double(F.x) - e.x, dy = double(F.y) - e.y;
-    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    const double major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    ray.xMajor = std::fabs(dx) >= std::fabs(dy);
+    const double major = ray.xMajor ? dx : dy, minor = ray.xMajor ? dy : dx;
     if (major == 0) return false;
-    const int majorStep = major > 0 ? 1 : -1;
-    const double minorStep = minor / std::fabs(major);
-    const double f = std::fabs(std::cos(std::atan(minor / major)));
+    ray.majorStep = major > 0 ? 1 : -1;
+    ray.minorStep = minor / std::fabs(major);
+    ray.f = std::fabs(std::cos(std::atan(minor / major)));
     const double vl = std::hypot(dx, dy);
-    BD_RPOINT v;
-    v.x = dx / vl;
-    v.y = dy / vl;
+    ray.direction.x = dx / vl;
+    ray.direction.y = dy / vl;
+    return true;
+}
 
+void CDataMatrixDecoder::ClassifyClockSample(DM_CLOCKRUNS& w, int threshold, int g, int index) {
+    if (g <= threshold) {
+        if (w.haveRun && !w.runDark) {
+            w.pendingMax = true;
+            w.maxValue = w.runMax;
+            w.maxIndex = w.runMaxIndex;
+            w.runMax = 0;
+        }
+        w.runDark = true;
+        if (g < w.runMin) {
+            w.runMin = g;
+            w.runMinIndex = index;
+        }
+    } else {
+        if (w.haveRun && w.runDark) {
+            w.pendingMin = true;
+            w.minValue = w.runMin;
+            w.minIndex = w.runMinIndex;
+            w.runMin = 255;
+        }
+        w.runDark = false;
+        if (g > w.runMax) {
+            w.runMax = g;
+            w.runMaxIndex = index;
+        }
+    }
+    w.haveRun = true;
+}
+
+void CDataMatrixDecoder::CloseClockRun(DM_CLOCKRUNS& w) {
+    if (!w.haveRun) return;
+    if (w.runDark && !w.pendingMin) {
+        w.pendingMin = true;
+        w.minValue = w.runMin;
+        w.minIndex = w.runMinIndex;
+    } else if (!w.runDark && !w.pendingMax) {
+        w.pendingMax = true;
+        w.maxValue = w.runMax;
+        w.maxIndex = w.runMaxIndex;
+    }
+}
+
+void CDataMatrixDecoder::EmitClockTransition(DM_CLOCKTRACE& T, const bdvector<unsigned char>& samples) {
+    DM_CLOCKRUNS& w = T.runs;
+    if (!(w.pendingMax && w.pendingMin && std::abs(w.maxValue - w.minValue) > 10)) return;
+    const double level = w.minValue + (w.maxValue - w.minValue) * 0.5;
+    const bool rising = w.minIndex < w.maxIndex;
+    double index;
+    if (rising) {
+        index = CrossingAfter(samples, w.minIndex, level, true);
+        w.pendingMin = false;
+    } else {
+        index = CrossingAfter(samples, w.maxIndex, level, false);
+        w.pendingMax = false;
+    }
+    T.threshold = (w.maxValue + w.minValue) / 2;
+    DM_CLOCKTRANSITION tr;
+    tr.position = index / T.ray.f;
+    tr.rising = rising ? 1 : 0;
+    T.transitions.Add(tr);
+    const int n = int(T.transitions.count);
+    const bool measuringRising = T.darkOnLight == 1;
+    if (n < 2 || rising != measuringRising) return;
+    const double previous = T.transitions[uint32_t(n - 2)].position;
+    const double gap = tr.position - previous;
+    bool kept = false;
+    if (gap >= 0.5) {
+        const BD_RPOINT& E = T.ray.start;
+        const BD_RPOINT& v = T.ray.direction;
+        BD_RPOINT M;
+        M.x = E.x + v.x * (tr.position + previous) / 2;
+        M.y = E.y + v.y * (tr.position + previous) / 2;
+        BD_POINT border;
+        if (FindModuleOuterEdge(&border, E, M, !T.flag, static_cast<unsigned char>(T.threshold), T.darkOnLight,
+                                gap)) {
+            T.points.Add(border);
+            T.thresholdSum += T.threshold;
+            T.lastGood = n - 1;
+            kept = true;
+        }
+    }
+    if (!kept && n > 10 && T.points.count < 0.7 * (n / 2)) T.failed = true;
+}
+
+bool CDataMatrixDecoder::WalkClockSide(DM_CLOCKTRACE& T, int L) {
+    const DM_CLOCKRAY& ray = T.ray;
     bdvector<unsigned char>& samples = *byteBuffer;
     samples.count = 0;
-    bdvector<BD_POINT> points;
-    points.Allocate(20);
-    points.count = 0;
-    bdvector<DM_CLOCKTRANSITION> transitions;
-    transitions.Allocate(20);
-    transitions.count = 0;
-    const bool measuringRising = darkOnLight == 1;
-    int t = threshold;
-    long thresholdSum = 0;
-    int lastGood = 0;
-    bool failed = false;
-    CLOCKWALK w;
+    T.points.Allocate(20);
+    T.points.count = 0;
+    T.transitions.Allocate(20);
+    T.transitions.count = 0;
 
-    auto classify = [&](int g, int index) {
-        if (g <= t) {
-            if (w.haveRun && !w.runDark) {
-                w.pendingMax = true;
-                w.maxValue = w.runMax;
-                w.maxIndex = w.runMaxIndex;
-                w.runMax = 0;
-            }
-            w.runDark = true;
-            if (g < w.runMin) {
-                w.runMin = g;
-                w.runMinIndex = index;
-            }
-        } else {
-            if (w.haveRun && w.runDark) {
-                w.pendingMin = true;
-                w.minValue = w.runMin;
-                w.minIndex = w.runMinIndex;
-                w.runMin = 255;
-            }
-            w.runDark = false;
-            if (g > w.runMax) {
-                w.runMax = g;
-                w.runMaxIndex = index;
-            }
-        }
-        w.haveRun = true;
-    };
-    // A transition between the pending extrema, and the outer border point of a
-    // foreground module that it ends.
-    auto emit = [&]() {
-        if (!(w.pendingMax && w.pendingMin && std::abs(w.maxValue - w.minValue) > 10)) return;
-        const double level = w.minValue + (w.maxValue - w.minValue) * 0.5;
-        const bool rising = w.minIndex < w.maxIndex;
-        double index;
-        if (rising) {
-            index = CrossingAfter(samples, w.minIndex, level, true);
-            w.pendingMin = false;
-        } else {
-            index = CrossingAfter(samples, w.maxIndex, level, false);
-            w.pendingMax = false;
-        }
-        t = (w.maxValue + w.minValue) / 2;
-        DM_CLOCKTRANSITION tr;
-        tr.position = index / f;
-        tr.rising = rising ? 1 : 0;
-        transitions.Add(tr);
-        const int n = int(transitions.count);
-        if (n < 2 || rising != measuringRising) return;
-        const double previous = transitions[uint32_t(n - 2)].position;
-        const double gap = tr.position - previous;
-        bool kept = false;
-        if (gap >= 0.5) {
-            BD_RPOINT M;
-            M.x = E.x + v.x * (tr.position + previous) / 2;
-            M.y = E.y + v.y * (tr.position + previous) / 2;
-            BD_POINT border;
-            if (FindModuleOuterEdge(&border, E, M, !flag, static_cast<unsigned char>(t), darkOnLight, gap)) {
-                points.Add(border);
-                thresholdSum += t;
-                lastGood = n - 1;
-                kept = true;
-            }
-        }
-        if (!kept && n > 10 && points.count < 0.7 * (n / 2)) failed = true;
-    };
-
-    int mx = xMajor ? e.x : e.y;
-    const int mn = xMajor ? e.y : e.x;
-    samples.Add(static_cast<unsigned char>(PixelOf(image, e.x, e.y)));
-    classify(samples[0], 0);
+    int mx = ray.xMajor ? ray.startPixel.x : ray.startPixel.y;
+    const int mn = ray.xMajor ? ray.startPixel.y : ray.startPixel.x;
+    samples.Add(static_cast<unsigned char>(PixelOf(image, ray.startPixel.x, ray.startPixel.y)));
+    ClassifyClockSample(T.runs, T.threshold, samples[0], 0);
     for (int step = 1;; ++step) {
-        const int dist = TruncToInt(step / f);
-        if (dist > 0.5 * L && transitions.count < 3) return false;
-        mx += majorStep;
-        const int other = TruncToInt(mn + step * minorStep);
-        const int x = xMajor ? mx : other, y = xMajor ? other : mx;
+        const int dist = TruncToInt(step / ray.f);
+        if (dist > 0.5 * L && T.transitions.count < 3) return false;
+        mx += ray.majorStep;
+        const int other = TruncToInt(mn + step * ray.minorStep);
+        const int x = ray.xMajor ? mx : other, y = ray.xMajor ? other : mx;
         if (!IsXYInImage(x, y) || dist > 1.2 * L) {
             // The open run's extremum waits for its partner, and the last value is
             // repeated so that the crossing can be found beyond it.
-            if (w.haveRun) {
-                if (w.runDark && !w.pendingMin) {
-                    w.pendingMin = true;
-                    w.minValue = w.runMin;
-                    w.minIndex = w.runMinIndex;
-                } else if (!w.runDark && !w.pendingMax) {
-                    w.pendingMax = true;
-                    w.maxValue = w.runMax;
-                    w.maxIndex = w.runMaxIndex;
-                }
-            }
+            CloseClockRun(T.runs);
             samples.Add(samples[samples.count - 1]);
-            emit();
+            EmitClockTransition(T, samples);
             break;
         }
         const int g = PixelOf(image, x, y);
         samples.Add(static_cast<unsigned char>(g));
-        classify(g, int(samples.count) - 1);
-        emit();
-        if (failed) return false;
+        ClassifyClockSample(T.runs, T.threshold, g, int(samples.count) - 1);
+        EmitClockTransition(T, samples);
+        if (T.failed) return false;
     }
-    if (failed) return false;
+    return !T.failed;
+}
 
+bool CDataMatrixDecoder::MeasureClockSide(BD_DM_CLOCKSIDE& out, const DM_CLOCKTRACE& T) {
+    const bdvector<DM_CLOCKTRANSITION>& transitions = T.transitions;
     const int n = int(transitions.count);
-    if (n < 6 || points.count < 0.6 * (n / 2)) return false;
-    out.threshold = static_cast<unsigned char>(thresholdSum / long(points.count));
+    if (n < 6 || T.points.count < 0.6 * (n / 2)) return false;
+    out.threshold = static_cast<unsigned char>(T.thresholdSum / long(T.points.count));
 
     bdvector<uint16_t> histogram;
     if (BuildGapHistogram(histogram, transitions) == 0) return false;
     uint16_t peakCount = 0;
     double width = 0;
     if (!HistogramPeak(&peakCount, &width, histogram, 0.5) || peakCount < 0.4 * n) return false;
-    MeasureModuleWidths(out, transitions, darkOnLight, width, width * 0.1 > 3 ? width * 0.1 : 3);
+    MeasureModuleWidths(out, transitions, T.darkOnLight, width, width * 0.1 > 3 ? width * 0.1 : 3);
     if (out.moduleCount < 2) return false;
 
+    const bool measuringRising = T.darkOnLight == 1;
     double sum = 0;
     for (int i = 1; i < n; ++i) {
         const double gap = transitions[uint32_t(i)].position - transitions[uint32_t(i - 1)].position;
@@ -322,13 +328,18 @@ bool CDataMatrixDecoder::TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RP
     }
     out.score = sum / (n - 1);
     // A gap pattern without any deviation is not a printed clock side.
-    if (out.score == 0) return false;
+    return out.score != 0;
+}
 
+void CDataMatrixDecoder::FitClockSideLine(BD_DM_CLOCKSIDE& out, const DM_CLOCKTRACE& T) {
+    const bdvector<DM_CLOCKTRANSITION>& transitions = T.transitions;
     double m = 0, k = 0;
-    FitLineToPixels(&m, &k, points, !xMajor);
+    FitLineToPixels(&m, &k, T.points, !T.ray.xMajor);
     EdgeLineFromSlope(&out.line, m, k);
 
-    int j = lastGood;
+    // The end point: the last kept transition, stepped back to one that ends a module of
+    // the measured width.
+    int j = T.lastGood;
     if (j >= 3) {
         while (j > 2) {
             const double gap = transitions[uint32_t(j)].position - transitions[uint32_t(j - 1)].position;
@@ -337,6 +348,8 @@ bool CDataMatrixDecoder::TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RP
         }
     }
     const double along = transitions[uint32_t(j > 0 ? j : 0)].position;
+    const BD_RPOINT& E = T.ray.start;
+    const BD_RPOINT& v = T.ray.direction;
     BD_RPOINT end;
     end.x = E.x + v.x * along;
     end.y = E.y + v.y * along;
@@ -344,7 +357,6 @@ bool CDataMatrixDecoder::TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RP
     FootOfPerpendicular(foot, out.line, end);
     out.endPoint.x = foot[0];
     out.endPoint.y = foot[1];
-    return true;
 }
 
 bool CDataMatrixDecoder::FindModuleOuterEdge(BD_POINT* out, BD_RPOINT E, BD_RPOINT M, bool negativeSide,
@@ -359,7 +371,8 @@ bool CDataMatrixDecoder::FindModuleOuterEdge(BD_POINT* out, BD_RPOINT E, BD_RPOI
         PerpendicularPointNeg(&P.x, &P.y, E, M, d);
     } else {
         PerpendicularPoint(&P.x, &P.y, E, M, d);
-        if ((M.x - E.x) * (P.y - E.y) - (M.y - E.y) * (P.x - E.x) < 0) PerpendicularPoint(&P.x, &P.y, E, M, -d);
+        if (CrossProduct(BD_RPOINT{M.x - E.x, M.y - E.y}, BD_RPOINT{P.x - E.x, P.y - E.y}) < 0)
+            PerpendicularPoint(&P.x, &P.y, E, M, -d);
     }
     BD_POINT p;
     p.x = RoundToInt(P.x);

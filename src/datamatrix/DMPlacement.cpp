@@ -40,52 +40,21 @@ void CDataMatrixPlacement::PlaceUtah(int row, int col, int codeword) {
     PlaceModule(row, col, codeword, 8);
 }
 
-void CDataMatrixPlacement::PlaceCorner1(int codeword) {
-    const int nrow = rows, ncol = cols;
-    PlaceModule(nrow - 1, 0, codeword, 1);
-    PlaceModule(nrow - 1, 1, codeword, 2);
-    PlaceModule(nrow - 1, 2, codeword, 3);
-    PlaceModule(0, ncol - 2, codeword, 4);
-    PlaceModule(0, ncol - 1, codeword, 5);
-    PlaceModule(1, ncol - 1, codeword, 6);
-    PlaceModule(2, ncol - 1, codeword, 7);
-    PlaceModule(3, ncol - 1, codeword, 8);
-}
+// The four corner shapes: row and column of bits 1 to 8, a negative value counted back
+// from the far end (-1 the last row or column).
+static const signed char kCornerShapes[4][8][2] = {
+    {{-1, 0}, {-1, 1}, {-1, 2}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}},
+    {{-3, 0}, {-2, 0}, {-1, 0}, {0, -4}, {0, -3}, {0, -2}, {0, -1}, {1, -1}},
+    {{-3, 0}, {-2, 0}, {-1, 0}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}},
+    {{-1, 0}, {-1, -1}, {0, -3}, {0, -2}, {0, -1}, {1, -3}, {1, -2}, {1, -1}},
+};
 
-void CDataMatrixPlacement::PlaceCorner2(int codeword) {
+void CDataMatrixPlacement::PlaceCorner(int shape, int codeword) {
     const int nrow = rows, ncol = cols;
-    PlaceModule(nrow - 3, 0, codeword, 1);
-    PlaceModule(nrow - 2, 0, codeword, 2);
-    PlaceModule(nrow - 1, 0, codeword, 3);
-    PlaceModule(0, ncol - 4, codeword, 4);
-    PlaceModule(0, ncol - 3, codeword, 5);
-    PlaceModule(0, ncol - 2, codeword, 6);
-    PlaceModule(0, ncol - 1, codeword, 7);
-    PlaceModule(1, ncol - 1, codeword, 8);
-}
-
-void CDataMatrixPlacement::PlaceCorner3(int codeword) {
-    const int nrow = rows, ncol = cols;
-    PlaceModule(nrow - 3, 0, codeword, 1);
-    PlaceModule(nrow - 2, 0, codeword, 2);
-    PlaceModule(nrow - 1, 0, codeword, 3);
-    PlaceModule(0, ncol - 2, codeword, 4);
-    PlaceModule(0, ncol - 1, codeword, 5);
-    PlaceModule(1, ncol - 1, codeword, 6);
-    PlaceModule(2, ncol - 1, codeword, 7);
-    PlaceModule(3, ncol - 1, codeword, 8);
-}
-
-void CDataMatrixPlacement::PlaceCorner4(int codeword) {
-    const int nrow = rows, ncol = cols;
-    PlaceModule(nrow - 1, 0, codeword, 1);
-    PlaceModule(nrow - 1, ncol - 1, codeword, 2);
-    PlaceModule(0, ncol - 3, codeword, 3);
-    PlaceModule(0, ncol - 2, codeword, 4);
-    PlaceModule(0, ncol - 1, codeword, 5);
-    PlaceModule(1, ncol - 3, codeword, 6);
-    PlaceModule(1, ncol - 2, codeword, 7);
-    PlaceModule(1, ncol - 1, codeword, 8);
+    for (int bit = 0; bit < 8; ++bit) {
+        const int r = kCornerShapes[shape][bit][0], c = kCornerShapes[shape][bit][1];
+        PlaceModule(r < 0 ? nrow + r : r, c < 0 ? ncol + c : c, codeword, bit + 1);
+    }
 }
 
 // The diagonal sweeps of the codeword shape, up-right then down-left, with the four
@@ -98,10 +67,10 @@ void CDataMatrixPlacement::PlaceAll() {
     int codeword = 1;
     int row = 4, col = 0;
     do {
-        if (row == nrow && col == 0) PlaceCorner1(codeword++);
-        if (row == nrow - 2 && col == 0 && ncol % 4) PlaceCorner2(codeword++);
-        if (row == nrow - 2 && col == 0 && ncol % 8 == 4) PlaceCorner3(codeword++);
-        if (row == nrow + 4 && col == 2 && !(ncol % 8)) PlaceCorner4(codeword++);
+        if (row == nrow && col == 0) PlaceCorner(0, codeword++);
+        if (row == nrow - 2 && col == 0 && ncol % 4) PlaceCorner(1, codeword++);
+        if (row == nrow - 2 && col == 0 && ncol % 8 == 4) PlaceCorner(2, codeword++);
+        if (row == nrow + 4 && col == 2 && !(ncol % 8)) PlaceCorner(3, codeword++);
         do {
             if (row < nrow && col >= 0 && unset(row, col)) PlaceUtah(row, col, codeword++);
             row -= 2;

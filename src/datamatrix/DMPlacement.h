@@ -19,10 +19,8 @@ private:
     void PlaceAll();
     // The standard eight-module codeword shape with its lower-right module at (row, col).
     void PlaceUtah(int row, int col, int codeword);
-    void PlaceCorner1(int codeword);
-    void PlaceCorner2(int codeword);
-    void PlaceCorner3(int codeword);
-    void PlaceCorner4(int codeword);
+    // One of the four corner shapes (0 to 3) where the sweep meets a corner.
+    void PlaceCorner(int shape, int codeword);
     // One bit, positions outside the matrix wrapped round to the other side.
     void PlaceModule(int row, int col, int codeword, int bit);
 };

@@ -3,19 +3,22 @@
 // variants tried in turn.
 #include "DataMatrixDecoder.h"
 
+BD_DM_SIZE CDataMatrixDecoder::TransposedSize(const BD_DM_SIZE& size) {
+    BD_DM_SIZE t = size;
+    t.rows = size.cols;
+    t.cols = size.rows;
+    t.mappingRows = size.mappingCols;
+    t.mappingCols = size.mappingRows;
+    t.regionHeight = size.regionWidth;
+    t.regionWidth = size.regionHeight;
+    return t;
+}
+
 bool CDataMatrixDecoder::ReadCodewords(bdvector<unsigned char>& words, BD_DM_REGION& region, const BD_DM_SIZE& size,
                                        bool mirrored) {
     if (region.transposed && !mirrored) return false;
     if (!region.square && !region.transposed && mirrored) return false;
-    BD_DM_SIZE working = size;
-    if (region.transposed) {
-        working.rows = size.cols;
-        working.cols = size.rows;
-        working.mappingRows = size.mappingCols;
-        working.mappingCols = size.mappingRows;
-        working.regionHeight = size.regionWidth;
-        working.regionWidth = size.regionHeight;
-    }
+    const BD_DM_SIZE working = region.transposed ? TransposedSize(size) : size;
     for (int variant = 0; variant < 3; ++variant) {
         SampleModules(region, working, variant);
         if (mirrored) MirrorModules(working);

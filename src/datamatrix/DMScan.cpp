@@ -1,86 +1,31 @@
-// The finder search: rows from the middle of the image outward, solid sides traced from
-// row seeds, perpendicular partner sides probed near both ends of each side, and the
-// L-shaped candidates handed to the decoding of one candidate.
+// The finder search behind the row scan: solid sides traced from row seeds, perpendicular
+// partner sides probed near both ends of each side, and the L-shaped candidates handed
+// back to the driver.
 #include <cmath>
 #include <cstdlib>
 
 #include "DataMatrixDecoder.h"
 #include "Edges.h"
 
-// Rows apart of the rows scanned, and rows above and below a row that make its seeds.
-static const int kRowStep = 12;
-static const int kSeedRows = 6;
 // The slope that stands for a vertical line.
 static const double kVerticalSlope = 1000000.0;
 
-bool CDataMatrixDecoder::CountReached() const {
-    return CountDataMatrixResults(results) >= settings->maxDataMatrixResults || MaxResultsReached(results);
+namespace {
+
+// The cross product of the side's direction with the vector from its start to P.
+double CrossWithSide(const EDGEDESCR2D& side, double px, double py) {
+    return CrossProduct(BD_RPOINT{side.end.x - side.start.x, side.end.y - side.start.y},
+                        BD_RPOINT{px - side.start.x, py - side.start.y});
 }
 
-void CDataMatrixDecoder::ScanImage() {
-    status = DM_STATUS_NOTHING;
-    sides.count = 0;
-    partnerSides.count = 0;
-    regions.count = 0;
-    const int H = int(image->height);
-    if (H > 1) {
-        int y = H / 2;
-        int m = 1;
-        for (;;) {
-            if (TimeBudgetExceeded()) return;
-            if (!ScanRow(y)) return;
-            if (CountReached()) return;
-            y = H / 2 + kRowStep * m;
-            m = m > 0 ? -m : 1 - m;
-            if (y <= 0 || y >= H) break;
-        }
-    }
-    // The scan ran out of rows: reports inside another result go, the rest are painted.
-    RemoveCentredInOthers(TYPE_LOCATED_DATAMATRIX);
-    EraseQuadsOfType(TYPE_LOCATED_DATAMATRIX);
-}
+}  // namespace
 
-bool CDataMatrixDecoder::ScanRow(int y) {
-    const int W = int(image->width), H = int(image->height);
-    if (partnerSides.capacity < 5) {
-        partnerSides.Allocate(5);
-        partnerSides.count = 0;
-    }
-    MeasureRowContrast(&edgeThreshold, &midLevel, y, 0, W - 1);
-    int segments = 0, length = 0;
-    SplitRow(&segments, &length, W);
-    // The row's transitions and seeds are lists of their own: the stages below use the
-    // engine's work lists and probe columns into lists of theirs.
-    bdvector<EDGEDESCR1> row, above, below;
-    bdvector<EDGEPOINT> seeds;
-    for (int i = 0; i < segments; ++i) {
-        int from = 0, to = 0;
-        RowSegment(&from, &to, i, segments, length, W);
-        FindContrastTransitionsRow(&row, image, y, from, to, edgeThreshold, 0, kTransitionLevel);
-        if (row.count == 0) continue;
-        if (y < kSeedRows || y + kSeedRows >= H) return true;
-        FindContrastTransitionsRow(&above, image, y - kSeedRows, from, to, edgeThreshold, 0, kTransitionLevel);
-        FindContrastTransitionsRow(&below, image, y + kSeedRows, from, to, edgeThreshold, 0, kTransitionLevel);
-        PairRowEdges(&seeds, row, above, below, kSeedRows, y);
-        for (const EDGEPOINT& seed : seeds) {
-            if (IsEdgePointCovered(seed, sides)) continue;
-            if (TimeBudgetExceeded()) return false;
-            EDGEDESCR2D side;
-            if (!TraceEdgeAndFit(&side, &seed, kRefineTracedLine)) continue;
-            if (!MergeSide(side, sides, true)) {
-                sides.Add(side);
-                const double angle = std::fabs(side.line.angleDeg);
-                if (angle > 43 && angle < 47) partnerSides.Add(side);
-            }
-            if (TimeBudgetExceeded()) return false;
-            regions.count = 0;
-            FindPartnerSides(regions, side, seed);
-            for (BD_DM_REGION& candidate : regions) {
-                if (TimeBudgetExceeded()) return false;
-                DecodeCandidate(candidate);
-                if (CountReached()) return false;
-            }
-        }
+bool CDataMatrixDecoder::TraceSeedSide(EDGEDESCR2D& side, const EDGEPOINT& seed) {
+    if (!TraceEdgeAndFit(&side, &seed, kRefineTracedLine)) return false;
+    if (!MergeSide(side, sides, true)) {
+        sides.Add(side);
+        const double angle = std::fabs(side.line.angleDeg);
+        if (angle > 43 && angle < 47) partnerSides.Add(side);
     }
     return true;
 }
@@ -137,15 +82,6 @@ void CDataMatrixDecoder::TracePartnerSides(bdvector<EDGEDESCR2D>& out, BD_POINT 
         if (TraceEdgeAndFitBy(&traced, &e, IsNearPerpendicular, &side.line, kRefineTracedLine)) out.Add(traced);
     }
 }
-
-namespace {
-
-// The cross product of the side's direction with the vector from its start to P.
-double CrossWithSide(const EDGEDESCR2D& side, double px, double py) {
-    return (side.end.x - side.start.x) * (py - side.start.y) - (px - side.start.x) * (side.end.y - side.start.y);
-}
-
-}  // namespace
 
 bool CDataMatrixDecoder::IsPartnerPolarity(const EDGEDESCR2D& side, const EDGEPOINT& seed, bool atStart) const {
     const double c = CrossWithSide(side, seed.point.x, seed.point.y);
@@ -219,9 +155,7 @@ bool CDataMatrixDecoder::MakeLCandidate(BD_DM_REGION* out, const EDGEDESCR2D& A,
     if (!(ratio > 0.22 && ratio < 4.2)) return false;
     const int t = TruncToInt(0.3 * (A.length < B.length ? A.length : B.length));
     auto near = [t](BD_RPOINT P, BD_RPOINT Q) { return std::fabs(P.x - Q.x) < t && std::fabs(P.y - Q.y) < t; };
-    auto cross = [&](BD_RPOINT F) {
-        return (A.end.x - A.start.x) * (F.y - A.start.y) - (A.end.y - A.start.y) * (F.x - A.start.x);
-    };
+    auto cross = [&](BD_RPOINT F) { return CrossWithSide(A, F.x, F.y); };
     const bool samePolarity = A.polarity == B.polarity;
     const EDGEDESCR2D *side1, *side2;
     BD_RPOINT end1, end2;

@@ -1,8 +1,14 @@
-// CDataMatrixDecoder construction, the driver, one candidate through its refined regions
-// and candidate sizes, and the results.
+// CDataMatrixDecoder construction and the one driver: the row scan from the middle of the
+// image outward, the seeds of a row and the candidates found from them, one candidate
+// through its refined regions and candidate sizes, and the results.
 #include <cmath>
 
 #include "DataMatrixDecoder.h"
+#include "Edges.h"
+
+// Rows apart of the rows scanned, and rows above and below a row that make its seeds.
+static const int kRowStep = 12;
+static const int kSeedRows = 6;
 
 CDataMatrixDecoder::CDataMatrixDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2, bdvector<EDGEDESCR1>* edgeBuffer,
        bdvector<unsigned char>* byteBuffer, bdvector<unsigned char>* byteBuffer2)
@@ -34,7 +40,74 @@ int CDataMatrixDecoder::Decode(DECODECONTEXT* context) {
 }
 
 void CDataMatrixDecoder::DecodeImage() {
-    if (CountDataMatrixResults(results) < settings->maxDataMatrixResults && !MaxResultsReached(results)) ScanImage();
+    if (!DataMatrixLimitReached()) ScanImage();
+}
+
+bool CDataMatrixDecoder::DataMatrixLimitReached() const {
+    return FamilyLimitReached(CountDataMatrixResults(results), settings->maxDataMatrixResults);
+}
+
+void CDataMatrixDecoder::ScanImage() {
+    status = DM_STATUS_NOTHING;
+    sides.count = 0;
+    partnerSides.count = 0;
+    regions.count = 0;
+    const int H = int(image->height);
+    if (H > 1) {
+        int y = H / 2;
+        int m = 1;
+        for (;;) {
+            if (TimeBudgetExceeded()) return;
+            if (!ScanRow(y)) return;
+            if (DataMatrixLimitReached()) return;
+            y = H / 2 + kRowStep * m;
+            m = m > 0 ? -m : 1 - m;
+            if (y <= 0 || y >= H) break;
+        }
+    }
+    // The scan ran out of rows: reports inside another result go, the rest are painted.
+    RemoveCentredInOthers(TYPE_LOCATED_DATAMATRIX);
+    EraseQuadsOfType(TYPE_LOCATED_DATAMATRIX);
+}
+
+bool CDataMatrixDecoder::ScanRow(int y) {
+    const int W = int(image->width), H = int(image->height);
+    if (partnerSides.capacity < 5) {
+        partnerSides.Allocate(5);
+        partnerSides.count = 0;
+    }
+    MeasureRowContrast(&edgeThreshold, &midLevel, y, 0, W - 1);
+    int segments = 0, length = 0;
+    SplitRow(&segments, &length, W);
+    // The row's transitions and seeds are lists of their own: the stages below use the
+    // engine's work lists and probe columns into lists of theirs.
+    bdvector<EDGEDESCR1> row, above, below;
+    bdvector<EDGEPOINT> seeds;
+    for (int i = 0; i < segments; ++i) {
+        int from = 0, to = 0;
+        RowSegment(&from, &to, i, segments, length, W);
+        FindContrastTransitionsRow(&row, image, y, from, to, edgeThreshold, 0, kTransitionLevel);
+        if (row.count == 0) continue;
+        if (y < kSeedRows || y + kSeedRows >= H) return true;
+        FindContrastTransitionsRow(&above, image, y - kSeedRows, from, to, edgeThreshold, 0, kTransitionLevel);
+        FindContrastTransitionsRow(&below, image, y + kSeedRows, from, to, edgeThreshold, 0, kTransitionLevel);
+        PairRowEdges(&seeds, row, above, below, kSeedRows, y);
+        for (const EDGEPOINT& seed : seeds) {
+            if (IsEdgePointCovered(seed, sides)) continue;
+            if (TimeBudgetExceeded()) return false;
+            EDGEDESCR2D side;
+            if (!TraceSeedSide(side, seed)) continue;
+            if (TimeBudgetExceeded()) return false;
+            regions.count = 0;
+            FindPartnerSides(regions, side, seed);
+            for (BD_DM_REGION& candidate : regions) {
+                if (TimeBudgetExceeded()) return false;
+                DecodeCandidate(candidate);
+                if (DataMatrixLimitReached()) return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool CDataMatrixDecoder::DecodeCandidate(BD_DM_REGION& candidate) {
@@ -44,7 +117,7 @@ bool CDataMatrixDecoder::DecodeCandidate(BD_DM_REGION& candidate) {
     status = RefineRegion(refined, candidate);
     for (BD_DM_REGION& region : refined) {
         status = DecodeRegion(region);
-        if (status == 0) return true;
+        if (status == DM_STATUS_OK) return true;
     }
     if ((settings->typeMask & TYPE_LOCATED_DATAMATRIX) && refined.count == 1) AppendResult(refined[0], false);
     return false;
@@ -74,13 +147,10 @@ int CDataMatrixDecoder::DecodeRegion(BD_DM_REGION& region) {
         const DECODERESULT& result = AppendResult(region, true);
         if (settings->maxDataMatrixResults > 1) {
             BD_POINT quad[4];
-            for (int i = 0; i < 4; ++i) {
-                quad[i].x = result.points[i].x;
-                quad[i].y = result.points[i].y;
-            }
+            ResultQuad(result, quad);
             EraseQuad(quad);
         }
-        return 0;
+        return DM_STATUS_OK;
     }
     return last;
 }
@@ -89,10 +159,7 @@ const DECODERESULT& CDataMatrixDecoder::AppendResult(const BD_DM_REGION& region,
     DECODERESULT result;
     result.type = decoded ? TYPE_DATAMATRIX : TYPE_LOCATED_DATAMATRIX;
     const BD_RPOINT corners[4] = {region.corner, region.end2, region.end1, region.farCorner};
-    for (int i = 0; i < 4; ++i) {
-        result.points[i].x = TruncToInt(corners[i].x);
-        result.points[i].y = TruncToInt(corners[i].y);
-    }
+    for (int i = 0; i < 4; ++i) SetResultCorner(&result, i, BD_POINT{TruncToInt(corners[i].x), TruncToInt(corners[i].y)});
     if (decoded) {
         result.data = message;
         BuildText(result.text);

@@ -1,15 +1,17 @@
 // CDataMatrixDecoder: the Data Matrix ECC 200 family.
 //
 // Where its stages live:
-//   DataMatrixDecoder.cpp   construction, the driver (Decode, DecodeImage), one candidate
-//                           through its refined regions and candidate sizes, the results
-//   DMScan.cpp              the row scan, partner sides and L-shaped candidates
+//   DataMatrixDecoder.cpp   construction and the one driver: the row scan, the seeds of a
+//                           row and their candidates, one candidate through its refined
+//                           regions and candidate sizes, the family limit, the results
+//   DMScan.cpp              the side traced from a seed, partner sides, L-shaped candidates
 //   DMFinder.cpp            row contrast, row segments, edge seeds, column probes, merging
 //                           and refitting traced sides
-//   DMClock.cpp             clock sides, module widths, the symbol size estimate and the
-//                           candidate sizes
-//   DMSampling.cpp          reading one size: symbol transform, junction grid, data-region
-//                           sampling, the reading variants
+//   DMClock.cpp             clock sides (one trace: its ray, the walk along it, the module
+//                           widths and score, the border line), the symbol size estimate
+//                           and the candidate sizes
+//   DMSampling.cpp          reading one size: the mirror image's size, symbol transform,
+//                           junction grid, data-region sampling, the reading variants
 //   DMPlacement.cpp         the placement grids and their cache, mirrored matrices, modules
 //                           to codewords
 //   DMCodewords.cpp         Reed-Solomon blocks, error correction, the quality figure
@@ -36,6 +38,7 @@ enum : int {
 
 // Decoder status values (GetStatus).
 enum : int {
+    DM_STATUS_OK = 0,              // a candidate refined, or a region read
     DM_STATUS_NO_READING = 2001,   // no candidate size could be read and corrected
     DM_STATUS_NO_CLOCK = 2002,     // the clock sides could not be traced
     DM_STATUS_NO_DATA = 2003,      // corrected codewords whose data could not be decoded
@@ -60,6 +63,45 @@ struct DM_CLOCKTRANSITION {
     unsigned char rising = 0;
 };
 
+// The ray a clock side is traced along: its start beyond the end of a solid side, its
+// unit direction, and the pixel walk on its major axis.
+struct DM_CLOCKRAY {
+    BD_RPOINT start;
+    BD_POINT startPixel;
+    BD_RPOINT direction;
+    bool xMajor = true;
+    int majorStep = 1;
+    double minorStep = 0;          // minor-axis pixels per major-axis pixel
+    double f = 1;                  // |cos| of the angle to the major axis: steps to distance
+};
+
+// The run walk along a clock side: the open run, its extremum, and the extrema of closed
+// runs still waiting for a partner.
+struct DM_CLOCKRUNS {
+    bool haveRun = false;
+    bool runDark = false;
+    int runMin = 255, runMinIndex = 0;
+    int runMax = 0, runMaxIndex = 0;
+    bool pendingMax = false, pendingMin = false;
+    int maxValue = 0, maxIndex = 0;
+    int minValue = 0, minIndex = 0;
+};
+
+// One trace of a clock side (DMClock.cpp): the ray, the run walk, the transitions found
+// and the outer border points of the modules they measure.
+struct DM_CLOCKTRACE {
+    DM_CLOCKRAY ray;
+    DM_CLOCKRUNS runs;
+    bdvector<DM_CLOCKTRANSITION> transitions;
+    bdvector<BD_POINT> points;
+    int threshold = 0;             // the dark / light level, moved to each transition's middle
+    long thresholdSum = 0;         // of the thresholds at the kept border points
+    int lastGood = 0;              // the transition of the last kept border point
+    bool failed = false;           // too few border points for the transitions so far
+    bool flag = false;             // the side of the ray the border points lie on
+    unsigned char darkOnLight = 0;
+};
+
 class CDataMatrixDecoder : public CDecoderBase {
 public:
     CDataMatrixDecoder(bdvector<SCANPOINT>* scanBuffer, bdvector<SCANPOINT>* scanBuffer2, bdvector<EDGEDESCR1>* edgeBuffer,
@@ -70,16 +112,21 @@ public:
     int Decode(DECODECONTEXT* context) override;
     int GetStatus() override { return status; }
     void DecodeImage();
+    // The family's maximum or the overall one is reached.
+    bool DataMatrixLimitReached() const;
+    void ScanImage();
+    // Examines row y and decodes its candidates; false ends the scan at once (time out or
+    // the result count reached).
+    bool ScanRow(int y);
     bool DecodeCandidate(BD_DM_REGION& candidate);
     int DecodeRegion(BD_DM_REGION& region);
     // Appends the decoded (or located-only) result of a region; returns it.
     const DECODERESULT& AppendResult(const BD_DM_REGION& region, bool decoded);
 
-    // --- DMScan.cpp: the row scan, partner sides and L-shaped candidates.
-    void ScanImage();
-    // Examines row y and decodes its candidates; false ends the scan at once (time out or
-    // the result count reached).
-    bool ScanRow(int y);
+    // --- DMScan.cpp: the side of a seed, partner sides and L-shaped candidates.
+    // Traces the solid side through a row seed and merges it into the sides found so far
+    // (a side near 45 degrees is kept as a partner too); false when nothing is traced.
+    bool TraceSeedSide(EDGEDESCR2D& side, const EDGEPOINT& seed);
     void FindPartnerSides(bdvector<BD_DM_REGION>& list, const EDGEDESCR2D& side, const EDGEPOINT& seed);
     void TracePartnerSides(bdvector<EDGEDESCR2D>& out, BD_POINT probe, int margin, const EDGEDESCR2D& side,
                            bool atStart);
@@ -89,8 +136,6 @@ public:
     bool MakeLCandidate(BD_DM_REGION* out, const EDGEDESCR2D& A, const EDGEDESCR2D& B) const;
     void AddLCandidates(bdvector<BD_DM_REGION>& list, const EDGEDESCR2D& side, const EDGEPOINT& seed,
                         const bdvector<EDGEDESCR2D>& partners);
-    // The family's maximum or the overall one is reached.
-    bool CountReached() const;
 
     // --- DMFinder.cpp: finder building blocks.
     void MeasureRowContrast(unsigned char* contrastOut, unsigned char* levelOut, int y, int x0, int x1);
@@ -121,8 +166,25 @@ public:
     bool FindClockSide2(BD_DM_CLOCKSIDE& out, const BD_DM_REGION& region, const BD_RPOINT* hint);
     bool FindClockSide1(BD_DM_CLOCKSIDE& out, const BD_DM_REGION& region, const BD_RPOINT* hint);
     bool SearchClockSide(BD_DM_CLOCKSIDE& out, const BD_DM_REGION& region, BD_RPOINT P, BD_RPOINT Q, bool flag);
+    // One trace: the ray, the walk along it, the module widths and score, the line.
     bool TraceClockSide(BD_DM_CLOCKSIDE& out, BD_RPOINT P, BD_RPOINT Q, int offset, int L, unsigned char threshold,
                         bool flag, unsigned char darkOnLight);
+    // The ray from offset beyond Q along PQ, perpendicular to PQ; false when it starts
+    // outside the image or has no direction.
+    bool StartClockRay(DM_CLOCKRAY& ray, BD_RPOINT P, BD_RPOINT Q, int offset, bool flag) const;
+    // Walks the ray up to 1.2 L, collecting transitions and border points; false when the
+    // trace fails on the way.
+    bool WalkClockSide(DM_CLOCKTRACE& trace, int L);
+    static void ClassifyClockSample(DM_CLOCKRUNS& runs, int threshold, int g, int index);
+    // At the end of the walk: the open run's extremum waits for its partner.
+    static void CloseClockRun(DM_CLOCKRUNS& runs);
+    // A transition between the pending extrema, and the outer border point of a
+    // foreground module that it ends.
+    void EmitClockTransition(DM_CLOCKTRACE& trace, const bdvector<unsigned char>& samples);
+    // Threshold, module widths and score of a walked trace; false when it is no clock side.
+    static bool MeasureClockSide(BD_DM_CLOCKSIDE& out, const DM_CLOCKTRACE& trace);
+    // The border line fitted to the trace's points and the end point on it.
+    static void FitClockSideLine(BD_DM_CLOCKSIDE& out, const DM_CLOCKTRACE& trace);
     bool FindModuleOuterEdge(BD_POINT* out, BD_RPOINT E, BD_RPOINT M, bool negativeSide, unsigned char threshold,
                              unsigned char polarity, double width);
     static double BuildGapHistogram(bdvector<uint16_t>& histogram, const bdvector<DM_CLOCKTRANSITION>& transitions);
@@ -137,6 +199,9 @@ public:
     // --- DMSampling.cpp: reading one candidate size (variants 0, 1, 2: the threshold as
     // measured, lowered to 0.75, raised to 1.25).
     bool ReadCodewords(bdvector<unsigned char>& codewords, BD_DM_REGION& region, const BD_DM_SIZE& size, bool mirrored);
+    // The size as a mirror image shows it: rows and columns exchanged, of the symbol, its
+    // mapping matrix and its data regions.
+    static BD_DM_SIZE TransposedSize(const BD_DM_SIZE& size);
     void SampleModules(BD_DM_REGION& region, const BD_DM_SIZE& size, int variant);
     void SetSymbolTransform(const BD_DM_REGION& region, const BD_DM_SIZE& size);
     void BuildJunctionGrid(BD_DM_REGION& region, const BD_DM_SIZE& size);

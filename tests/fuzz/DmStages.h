@@ -16,15 +16,9 @@
 #include <string>
 
 #include "DataMatrixDecoder.h"
+#include "FamilyRig.h"
 
 namespace dmstages {
-
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
-    DECODESETTINGS settings;
-};
 
 enum : int { DMS_MATRIX = 0, DMS_CODEWORDS = 1, DMS_DATA = 2 };
 
@@ -40,15 +34,14 @@ inline bool RunDmStagesInput(const uint8_t* data, size_t size, std::string* mess
     if (size < 2) return true;
     const int mode = data[0] & 3;
     const bool mirrored = (data[0] >> 2) & 1;
-    dmstages::Buffers b;
-    b.settings.dataMatrixEscape = (data[0] >> 3) & 1;
-    b.settings.dataMatrixAimPrefix = (data[0] >> 4) & 1;
+    qvtest::FamilyRig<CDataMatrixDecoder> rig;
+    rig.settings.dataMatrixEscape = (data[0] >> 3) & 1;
+    rig.settings.dataMatrixAimPrefix = (data[0] >> 4) & 1;
     const BD_DM_SIZE& s = DM_SIZE_TABLE[data[1] % DM_SIZE_COUNT];
     data += 2;
     size -= 2;
 
-    CDataMatrixDecoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-    d.settings = &b.settings;
+    CDataMatrixDecoder& d = rig.dec;
     const uint32_t total = uint32_t(s.dataCodewords) + s.checkCodewords;
 
     bool corrected = true;
@@ -57,12 +50,7 @@ inline bool RunDmStagesInput(const uint8_t* data, size_t size, std::string* mess
         d.modules.Reserve(n);
         d.modules.count = n;
         for (uint32_t i = 0; i < n; ++i) d.modules[i] = static_cast<unsigned char>(dmstages::Bit(data, size, i));
-        if (mirrored) {
-            BD_DM_SIZE seen = s;
-            seen.mappingRows = s.mappingCols;
-            seen.mappingCols = s.mappingRows;
-            d.MirrorModules(seen);
-        }
+        if (mirrored) d.MirrorModules(CDataMatrixDecoder::TransposedSize(s));
         d.ModulesToCodewords(d.codewords, s);
         if (d.codewords.count != total) return false;
         corrected = d.CorrectErrors(d.codewords, s);
