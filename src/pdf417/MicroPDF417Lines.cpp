@@ -71,6 +71,9 @@ bool CPDF417DecoderMicro::ReadLines(bdvector<CODEWORDLINEDESCR>* lines, BD_POINT
                                     double threshold) {
     lines->count = 0;
     lines->ReserveKeep(kMinLineRecords);
+    // The row's ends, which also give the order of the lines.
+    d->startPoint = start;
+    d->stopPoint = end;
     ReadSide(lines, start, end, d, threshold, true);
     ReadSide(lines, start, end, d, threshold, false);
     if (lines->count == 0) return false;

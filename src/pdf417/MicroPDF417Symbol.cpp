@@ -5,6 +5,8 @@
 
 #include "PDF417Tables.h"
 
+#include <utility>
+
 namespace {
 
 // Variant tables by column count, rows of {rows, left RAP number of the top row, of the
@@ -99,6 +101,19 @@ bool FindChainStart(int* number, const bdvector<CODEWORDLINEDESCR>& lines, bool 
     return false;
 }
 
+// Reverses the order of the lines, exchanging their codeword storage.
+void ReverseLines(bdvector<CODEWORDLINEDESCR>* lines) {
+    for (uint32_t i = 0, j = lines->count; i + 1 < j; ++i, --j) {
+        CODEWORDLINEDESCR& a = (*lines)[i];
+        CODEWORDLINEDESCR& b = (*lines)[j - 1];
+        std::swap(a.index, b.index);
+        std::swap(a.fromStart, b.fromStart);
+        std::swap(a.codewords.data, b.codewords.data);
+        std::swap(a.codewords.capacity, b.codewords.capacity);
+        std::swap(a.codewords.count, b.codewords.count);
+    }
+}
+
 int MatchVariant(int top, int bottom, int columns, int topField, int bottomField) {
     for (const unsigned char(*v)[5] = VariantTable(columns); (*v)[VAR_ROWS]; ++v) {
         const int t = (*v)[topField], b = (*v)[bottomField];
@@ -162,6 +177,9 @@ bool CPDF417DecoderMicro::MatrixFromLines(bdvector<int>* list, bdvector<CODEWORD
     if (!ChooseVariant(d, *lines)) return false;
     AssignRows(lines, *d);
     d->isMicro = 1;
+    // The indicator checks walk the rows downward: lines ordered the other way (a symbol
+    // turned by about a right angle) are reversed first.
+    if (owner->LinesDescending(*lines, d)) ReverseLines(lines);
     owner->DropIndicatorOutliers(lines, d);
     owner->CleanClusterSequences(lines, d);
     PlaceCodewords(list, *lines, *d);
