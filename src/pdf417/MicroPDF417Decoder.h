@@ -133,6 +133,12 @@ public:
     // One line from p to q: its left or right RAP and the codewords read from it.
     bool ReadLine(bdvector<CODEWORDLINEDESCR>* lines, BD_POINT p, BD_POINT q, int index, SYMBOLDESCR* d,
                   double threshold);
+    // Orders the lines across the rows and aligns the right-read ones: unread places first,
+    // the codewords left to right, the right RAP last.
+    void AlignLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* d);
+    // The line in strips (profile sampled at factor samples per pixel): its left or right
+    // RAP, the codewords read from it, the line stored and its row-count vote.
+    bool ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, int index, SYMBOLDESCR* d, int factor);
     // The first RAP of the table among the starts from..from + starts - 1 (forward), or
     // count - 7 downward (backward), whose first strip has the expected polarity.
     bool FindRapForward(int* found, unsigned char* number, const bdvector<STRIPDESCR>& list, int from, int starts,

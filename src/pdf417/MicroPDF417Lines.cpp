@@ -77,10 +77,14 @@ bool CPDF417DecoderMicro::ReadLines(bdvector<CODEWORDLINEDESCR>* lines, BD_POINT
     ReadSide(lines, start, end, d, threshold, true);
     ReadSide(lines, start, end, d, threshold, false);
     if (lines->count == 0) return false;
+    AlignLines(lines, d);
+    return true;
+}
+
+void CPDF417DecoderMicro::AlignLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* d) {
     owner->OrderLines(lines, d);
     for (CODEWORDLINEDESCR& line : *lines)
         if (!line.fromStart) owner->AlignLine(&line, d->columns);
-    return true;
 }
 
 void CPDF417DecoderMicro::ReadSide(bdvector<CODEWORDLINEDESCR>* lines, BD_POINT start, BD_POINT end, SYMBOLDESCR* d,
@@ -123,7 +127,10 @@ bool CPDF417DecoderMicro::ReadLine(bdvector<CODEWORDLINEDESCR>* lines, BD_POINT 
     owner->FindEdges(&lineEdges, line, 0, int(line.count) - 1, threshold);
     if (lineEdges.count == 0 || !owner->BuildStrips(&strips, 0, lineEdges.count - 1, &lineEdges)) return false;
     if (strips.count <= kMinLineStrips) return false;
+    return ReadLineStrips(lines, index, d, factor);
+}
 
+bool CPDF417DecoderMicro::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, int index, SYMBOLDESCR* d, int factor) {
     const RAP_DESCR* pairRaps[2] = {nullptr, nullptr};
     if (currentPair && currentPair->first < raps.count && currentPair->second < raps.count) {
         pairRaps[0] = &raps[currentPair->first];
