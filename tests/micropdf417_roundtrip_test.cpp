@@ -208,6 +208,33 @@ TEST(MicroPdf417RoundTrip, DamageBeyondCorrectionIsReportedOnlyWhenAsked) {
     }
 }
 
+// Turned by right angles (on a canvas of at least 120 pixels each way, as the PDF417 pass
+// needs 90 x 30), every variant of 6 rows or more reads exactly, its corners within two
+// modules: turned rows are found on the column scan. (A 4-row symbol is crossed by two or
+// three scan lines, and its two pairs of one symbol are not always formed.)
+TEST(MicroPdf417RoundTrip, EveryVariantReadsAtRightAngles) {
+    for (const auto& [variant, data] : EveryVariant())
+        for (double degrees : {90.0, 180.0, 270.0}) {
+            if (variant.second < 6) continue;
+            const std::string what = std::to_string(variant.first) + "x" + std::to_string(variant.second) + " at " +
+                                     std::to_string(int(degrees));
+            const Rendered r = RenderMicro(data, variant.first, 3);
+            ASSERT_TRUE(r.error.empty()) << what;
+            const Image turned = qvtest::Rotate(r.image, degrees);
+            Point corners[4];
+            qvtest::RotateCorners(r.image, degrees, r.corners, corners);
+            Image canvas(std::max(turned.width, 120), std::max(turned.height, 120));
+            qvtest::Place(canvas, turned, 0, 0);
+            const DW_DECODEPARAMS p = MicroParams();
+            const std::vector<Decoded> got = qvtest::DecodeImage(canvas, &p);
+            EXPECT_EQ(got.size(), 1u) << what;
+            if (got.size() != 1) continue;
+            EXPECT_EQ(got[0].bytes, Bytes(data)) << what;
+            EXPECT_EQ(got[0].quality, 100) << what;
+            ExpectCornersNear(got[0], corners, 2 * 3, what);
+        }
+}
+
 // Turned by 3 degrees either way, symbols of each column count still read exactly. The
 // row direction comes from a RAP's edge measured over a few pixels, so the corners of a
 // turned symbol may lie a few modules off at the far end of the rows.
