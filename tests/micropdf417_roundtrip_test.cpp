@@ -79,7 +79,7 @@ void ExpectCornersNear(const Decoded& d, const Point symbol[4], double limit, co
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-TEST(MicroPdf417RoundTrip, EveryVariantReadsExactlyOnlyWhenAsked) {
+TEST(MicroPdf417RoundTrip, EveryVariantReadsExactlyOnlyWhenAskedAndScanned) {
     ASSERT_EQ(EveryVariant().size(), 34u);
     for (const auto& [variant, data] : EveryVariant()) {
         const std::string what = std::to_string(variant.first) + "x" + std::to_string(variant.second);
@@ -97,6 +97,10 @@ TEST(MicroPdf417RoundTrip, EveryVariantReadsExactlyOnlyWhenAsked) {
         ExpectCornersNear(got[0], r.corners, 1.5 * module, what);
         const DW_DECODEPARAMS off = MicroParams(0);
         EXPECT_TRUE(qvtest::DecodeImage(r.image, &off).empty()) << what;
+        // No scan lines, no RAPs: nothing is found.
+        DW_DECODEPARAMS noScans = MicroParams(1);
+        noScans.scanDirections = 0;
+        EXPECT_TRUE(qvtest::DecodeImage(r.image, &noScans).empty()) << what;
     }
 }
 
