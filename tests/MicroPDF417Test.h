@@ -254,15 +254,15 @@ inline CODEWORDDESCR Entry(int codeword, int cluster) {
     return e;
 }
 
-// The line the reader gives for row r read from the left RAP ({left, 254}, the codewords,
-// {right, 254}), or from the right RAP after alignment ({0, 255}, the codewords, {right, 254}).
+// The line the reader gives for row r read from the left RAP ({left, 254}, the codewords),
+// or from the right RAP after alignment ({0, 255}, the codewords, {right, 254}).
 inline CODEWORDLINEDESCR RowLine(const MicroSymbol& s, int r, bool fromLeft, int index) {
     CODEWORDLINEDESCR line;
     line.index = index;
     line.fromStart = fromLeft;
     line.codewords.Add(fromLeft ? Entry(s.left[size_t(r)], MICROPDF417_RAP_ENTRY) : Entry(0, PDF417_NO_CLUSTER));
     for (int cw : s.codewords[size_t(r)]) line.codewords.Add(Entry(cw, s.clusters[size_t(r)]));
-    line.codewords.Add(Entry(s.right[size_t(r)], MICROPDF417_RAP_ENTRY));
+    if (!fromLeft) line.codewords.Add(Entry(s.right[size_t(r)], MICROPDF417_RAP_ENTRY));
     return line;
 }
 

@@ -438,7 +438,7 @@ TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
 }
 
 // PDF417 line-stage seeds (layout in Pdf417Lines.h): the module rows of libzint symbols at
-// 2 pixels per module, each read as two lines, which must decode.
+// 2 pixels per module, each read as two lines, which must decode; MicroPDF417 ones too.
 TEST(FuzzSeeds, Pdf417LineSeedsDecode) {
     const char* out = std::getenv("QV_WRITE_FUZZ_SEEDS");
     if (out) fs::create_directories(fs::path(out) / "pdf417lines");
@@ -447,10 +447,13 @@ TEST(FuzzSeeds, Pdf417LineSeedsDecode) {
         const char* data;
         int columns, level;
         uint8_t options;
+        int zint = BARCODE_PDF417;
     };
     const LineSeed lineSeeds[] = {
         {"two-columns", "Fuzz PDF417 lines", 2, 1, 4},
         {"four-columns-effort2", "0123456789 lines of bars and spaces", 4, 2, 2 | 4},
+        {"micro-two-columns", "Fuzz MicroPDF417 lines", 2, -1, 16 | (1 << 5), BARCODE_MICROPDF417},
+        {"micro-four-columns", "MicroPDF417 lines with a centre RAP", 4, -1, 16 | (3 << 5), BARCODE_MICROPDF417},
     };
     for (const LineSeed& l : lineSeeds) {
         qvtest::RenderOptions o;
@@ -458,7 +461,7 @@ TEST(FuzzSeeds, Pdf417LineSeedsDecode) {
         o.quietZone = 0;
         o.option1 = l.level;
         o.option2 = l.columns;
-        const qvtest::Rendered r = qvtest::Render(BARCODE_PDF417, l.data, o);
+        const qvtest::Rendered r = qvtest::Render(l.zint, l.data, o);
         ASSERT_TRUE(r.error.empty()) << r.error;
         std::vector<uint8_t> seed = {l.options, 34};
         for (const std::vector<uint8_t>& row : r.modules)

@@ -329,7 +329,7 @@ TEST(MicroPdf417Symbol, CodewordPlacementAndCellVotes) {
     lines.Add(line(3, {{30, 2}, {31, 2}, {32, 2}}));           // row 2
     lines.Add(line(3, {{30, 2}, {31, 2}, {98, 2}}));           // row 2 again, one disagreement
     lines.Add(line(4, {{40, 0}, {41, 0}, {42, 0}}));           // row 3
-    lines.Add(line(4, {{48, 0}, {41, 0}, {42, 0}}));           // row 3: a 1-1 tie at column 0
+    lines.Add(line(4, {{48, 0}, {41, 0}, {42, 0}}));           // row 3: a 1-1 tie at column 0, equal line scores
     lines.Add(line(6, {{60, 2}, {70, 0}, {71, 0}}));           // row 5, the next cluster leaves the symbol
     lines.Add(line(9, {{90, 2}}));                             // RAP 9 is no row of 3x6
     rig.micro->AssignRows(&lines, d);
@@ -337,9 +337,10 @@ TEST(MicroPdf417Symbol, CodewordPlacementAndCellVotes) {
     bdvector<int> list;
     rig.micro->PlaceCodewords(&list, lines, d);
     const int E = PDF417_ERASURE;
-    const std::vector<int> expected = {10, 11, 12,  20, E, E,  30, 31, 32,  E, 41, 42,  E, E, E,  60, E, E};
+    // The tie goes to the first line of the best score (the owner's cell rule).
+    const std::vector<int> expected = {10, 11, 12,  20, E, E,  30, 31, 32,  40, 41, 42,  E, E, E,  60, E, E};
     EXPECT_EQ(pdf417test::FromList(list), expected);
-    const bdvector<CPDF417DecoderMicro::CELLVOTE>& cell = rig.micro->cellVotes[2 * 3 + 1];
+    const bdvector<CODEWORDINMATRIX>& cell = rig.micro->cellVotes[2 * 3 + 1];
     ASSERT_EQ(cell.count, 3u);
     EXPECT_EQ(cell[0].line, 1);
     EXPECT_EQ(cell[1].line, 2);

@@ -75,12 +75,6 @@ inline bool CompareRapX(const RAP_DESCR& a, const RAP_DESCR& b) { return a.edgeX
 
 class CPDF417DecoderMicro {
 public:
-    // One candidate codeword for a cell of the matrix, with the position of its line.
-    struct CELLVOTE {
-        uint16_t codeword = 0;
-        int line = 0;
-    };
-
     explicit CPDF417DecoderMicro(CPDF417Decoder* owner);
 
     // --- MicroPDF417.cpp: the hooks of the PDF417 pass and RAP recognition.
@@ -129,7 +123,38 @@ public:
     void DisableRapsInside(const DW_POINT points[4]);
 
     // --- MicroPDF417Lines.cpp: lines across the symbol and row-count votes.
+    // Reads lines parallel to the row start..end on both sides of it until they leave the
+    // symbol; sets the corners; false when no line was stored.
     bool ReadLines(bdvector<CODEWORDLINEDESCR>* lines, BD_POINT start, BD_POINT end, SYMBOLDESCR* d, double threshold);
+    // The lines of one side (up: indices 0, 1, ...; else -1, -2, ...); the corners of that
+    // side at the last line read.
+    void ReadSide(bdvector<CODEWORDLINEDESCR>* lines, BD_POINT start, BD_POINT end, SYMBOLDESCR* d, double threshold,
+                  bool up);
+    // One line from p to q: its left or right RAP and the codewords read from it.
+    bool ReadLine(bdvector<CODEWORDLINEDESCR>* lines, BD_POINT p, BD_POINT q, int index, SYMBOLDESCR* d,
+                  double threshold);
+    // Orders the lines across the rows and aligns the right-read ones: unread places first,
+    // the codewords left to right, the right RAP last.
+    void AlignLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* d);
+    // The line in strips (profile sampled at factor samples per pixel): its left or right
+    // RAP, the codewords read from it, the line stored and its row-count vote.
+    bool ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, int index, SYMBOLDESCR* d, int factor);
+    // The first RAP of the table among the starts from..from + starts - 1 (forward), or
+    // count - 7 downward (backward), whose first strip has the expected polarity.
+    bool FindRapForward(int* found, unsigned char* number, const bdvector<STRIPDESCR>& list, int from, int starts,
+                        const uint32_t* table, int polarity);
+    bool FindRapBackward(int* found, unsigned char* number, const bdvector<STRIPDESCR>& list, int starts,
+                         int polarity);
+    // The RAP found at strip found lies within 3 modules of the pair's RAP edge line.
+    bool CheckRapOnLine(int found, const RAP_DESCR& rap, int factor) const;
+    // The codewords of a line from the strip after the left RAP up to end, and from the
+    // strip before the right RAP back to the line's start; into entries.
+    void ReadCodewordsForward(int from, int end, double module, const SYMBOLDESCR& d);
+    void ReadCodewordsBackward(int from, double module, const SYMBOLDESCR& d);
+    // Gives up at most two items after an unreadable one; false ends the line. item and
+    // strip move to where reading resumes.
+    bool SkipMissingForward(int* item, int* strip, double itemStart, int end, double g, int columns);
+    bool SkipMissingBackward(int* item, int* strip, double itemEnd, double g, int columns);
     // The row count that a line's left and right RAP numbers (255: not read) vote for.
     static bool VoteRows(unsigned char* vote, int left, int right, int columns);
     void DecideRowsByVotes(SYMBOLDESCR* d);
@@ -155,8 +180,6 @@ public:
     static int RowFromLeftRap(int number, const unsigned char* variant);
     static int RowFromRightRap(int number, const unsigned char* variant);
     void PlaceCodewords(bdvector<int>* list, const bdvector<CODEWORDLINEDESCR>& lines, const SYMBOLDESCR& d);
-    // The codeword of a cell from its candidates; 0xFFFF when none, or on a tie.
-    static int SettleCell(const bdvector<CELLVOTE>& votes);
     static int EcCount(int rows, int columns);
     void SetEcCount(SYMBOLDESCR* d) const;
 
@@ -174,7 +197,9 @@ public:
 
     // Work lists, kept between calls.
     bdvector<EDGEDESCR> confirmEdges;         // edges of a confirmation line
-    bdvector<bdvector<CELLVOTE>> cellVotes;   // candidates per cell, row x columns + column
+    bdvector<EDGEDESCR> lineEdges;            // edges of a line across the symbol
+    bdvector<CODEWORDDESCR> entries;          // the entries of the line being read
+    bdvector<bdvector<CODEWORDINMATRIX>> cellVotes;  // candidates per cell, row x columns + column
 
 private:
     CPDF417DecoderMicro(const CPDF417DecoderMicro&) = delete;

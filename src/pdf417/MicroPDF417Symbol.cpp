@@ -5,6 +5,8 @@
 
 #include "PDF417Tables.h"
 
+#include <utility>
+
 namespace {
 
 // Variant tables by column count, rows of {rows, left RAP number of the top row, of the
@@ -99,6 +101,19 @@ bool FindChainStart(int* number, const bdvector<CODEWORDLINEDESCR>& lines, bool 
     return false;
 }
 
+// Reverses the order of the lines, exchanging their codeword storage.
+void ReverseLines(bdvector<CODEWORDLINEDESCR>* lines) {
+    for (uint32_t i = 0, j = lines->count; i + 1 < j; ++i, --j) {
+        CODEWORDLINEDESCR& a = (*lines)[i];
+        CODEWORDLINEDESCR& b = (*lines)[j - 1];
+        std::swap(a.index, b.index);
+        std::swap(a.fromStart, b.fromStart);
+        std::swap(a.codewords.data, b.codewords.data);
+        std::swap(a.codewords.capacity, b.codewords.capacity);
+        std::swap(a.codewords.count, b.codewords.count);
+    }
+}
+
 int MatchVariant(int top, int bottom, int columns, int topField, int bottomField) {
     for (const unsigned char(*v)[5] = VariantTable(columns); (*v)[VAR_ROWS]; ++v) {
         const int t = (*v)[topField], b = (*v)[bottomField];
@@ -139,14 +154,8 @@ void CPDF417DecoderMicro::DecodeSymbol(const RAP_COMP_PAIR& pair) {
 
     if (!BuildMatrix(&owner->codewords, start, end, &symbol)) return;
     const int status = owner->CorrectAndDecode(&owner->codewords, &symbol);
-    DECODERESULT result;
-    for (int i = 0; i < 4; ++i) result.points[i] = symbol.corners[i];
     if (status == PDF417_OK) {
-        result.type = TYPE_PDF417;
-        result.data = owner->messageBytes;
-        result.text.Assign(reinterpret_cast<const char*>(owner->messageBytes.data), owner->messageBytes.count);
-        result.quality = symbol.quality;
-        owner->results->Add(result);
+        owner->AppendResult(TYPE_PDF417, symbol, true);
         if (owner->settings->maxPdf417Results >= 2) {
             BD_POINT quad[4];
             for (int i = 0; i < 4; ++i) quad[i] = BD_POINT{symbol.corners[i].x, symbol.corners[i].y};
@@ -154,8 +163,7 @@ void CPDF417DecoderMicro::DecodeSymbol(const RAP_COMP_PAIR& pair) {
             DisableRapsInside(symbol.corners);
         }
     } else if (owner->settings->typeMask & TYPE_LOCATED_PDF417) {
-        result.type = TYPE_LOCATED_PDF417;
-        owner->results->Add(result);
+        owner->AppendResult(TYPE_LOCATED_PDF417, symbol, false);
     }
 }
 
@@ -169,6 +177,11 @@ bool CPDF417DecoderMicro::MatrixFromLines(bdvector<int>* list, bdvector<CODEWORD
     if (!ChooseVariant(d, *lines)) return false;
     AssignRows(lines, *d);
     d->isMicro = 1;
+    // The indicator checks walk the rows downward: lines ordered the other way (a symbol
+    // turned by about a right angle) are reversed first.
+    if (owner->LinesDescending(*lines, d)) ReverseLines(lines);
+    owner->DropIndicatorOutliers(lines, d);
+    owner->CleanClusterSequences(lines, d);
     PlaceCodewords(list, *lines, *d);
     SetEcCount(d);
     return true;
@@ -283,7 +296,7 @@ void CPDF417DecoderMicro::PlaceCodewords(bdvector<int>* list, const bdvector<COD
     list->Reserve(cells);
     for (uint32_t i = 0; i < cells; ++i) list->Add(PDF417_ERASURE);
     if (cellVotes.count < cells) cellVotes.ReserveKeep(cells);
-    for (uint32_t i = cellVotes.count; i < cells; ++i) cellVotes.Add(bdvector<CELLVOTE>());
+    for (uint32_t i = cellVotes.count; i < cells; ++i) cellVotes.Add(bdvector<CODEWORDINMATRIX>());
     for (uint32_t i = 0; i < cells; ++i) cellVotes[i].count = 0;
 
     for (uint32_t position = 0; position < lines.count; ++position) {
@@ -315,35 +328,18 @@ void CPDF417DecoderMicro::PlaceCodewords(bdvector<int>* list, const bdvector<COD
                 cluster = e.cluster;
             }
             if (row < 0 || row >= rows) break;
-            CELLVOTE v;
+            CODEWORDINMATRIX v;
             v.codeword = e.codeword;
             v.line = int(position);
             cellVotes[uint32_t(row * columns + j - 1)].Add(v);
         }
     }
 
-    for (uint32_t i = 0; i < cells; ++i) (*list)[i] = SettleCell(cellVotes[i]);
-}
-
-// One candidate gives its codeword; several give the codeword that has more candidates
-// than any other, and a tie at the top leaves the cell unread (an erasure).
-int CPDF417DecoderMicro::SettleCell(const bdvector<CELLVOTE>& votes) {
-    int best = PDF417_ERASURE;
-    uint32_t bestCount = 0;
-    bool tie = false;
-    for (uint32_t a = 0; a < votes.count; ++a) {
-        uint32_t same = 0;
-        for (uint32_t b = 0; b < votes.count; ++b)
-            if (votes[b].codeword == votes[a].codeword) ++same;
-        if (same > bestCount) {
-            bestCount = same;
-            best = votes[a].codeword;
-            tie = false;
-        } else if (same == bestCount && votes[a].codeword != best) {
-            tie = true;
-        }
+    for (uint32_t i = 0; i < cells; ++i) {
+        const bdvector<CODEWORDINMATRIX>& cell = cellVotes[i];
+        if (cell.count == 0) continue;
+        (*list)[i] = cell.count == 1 ? cell[0].codeword : owner->ResolveCell(int(i % uint32_t(columns)), cell, lines, &d);
     }
-    return tie ? int(PDF417_ERASURE) : best;
 }
 
 int CPDF417DecoderMicro::EcCount(int rows, int columns) {

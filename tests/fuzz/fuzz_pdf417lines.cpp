@@ -1,5 +1,6 @@
 // Fuzzes the PDF417 stages after sampling (input layout in Pdf417Lines.h): the reading of
-// lines of bars and spaces, the column votes, the codeword matrix and its decoding.
+// lines of bars and spaces, the column votes, the codeword matrix and its decoding; and
+// the MicroPDF417 ones: lines read from their RAPs, variant, rows, matrix and decoding.
 // Internal stage target: it links the library's objects and reaches the decoder's members.
 #include "Pdf417Lines.h"
 
