@@ -6,7 +6,8 @@
 //   PDF417Decoder.cpp     construction, the scan driver (rows, then columns), candidates, results
 //   PDF417Patterns.cpp    start and stop patterns, row tilt and resampling, symbol edges and
 //                         outline transform, codeword recognition through the cluster tables
-//   PDF417Line.cpp        reading one line of codewords: resynchronisation, repairs, column votes
+//   PDF417Line.cpp        reading one line of codewords: resynchronisation, split-codeword repair
+//                         and cell recovery, column votes
 //   PDF417Matrix.cpp      the row walk, row indicators, clusters and the codeword matrix
 //   PDF417RS.cpp          CRS: Reed-Solomon decoding over GF(929)
 //   PDF417Codewords.cpp   error correction, erasures and quality; the codeword stream and its
@@ -241,6 +242,12 @@ public:
     // Reads forward from the element after the start pattern; returns the missing codewords.
     int ReadForward(double* width, int start, int readFrom, int stop, const SYMBOLDESCR* s);
     int ReadBackward(double* width, int stop, const SYMBOLDESCR* s);
+    // The column votes of a line read between both patterns (elements readFrom..stop, the
+    // codeword width h at profile resolution r); missing codewords as the reading returned.
+    void VoteLineColumns(bdvector<unsigned char>* columnVotes, SYMBOLDESCR* s, int readFrom, int stop, int missing,
+                         double h, int r);
+    // Unreadable first codewords of the line (gaps), settled from the clusters around them.
+    void SettleGaps();
     void AppendEntries(int* pending, int* missing, uint16_t codeword, unsigned char cluster);
     // Cell recovery of a codeword the forward reading skipped (elements first..end - 1): read
     // in the cluster of the last codeword read; the line's first codeword is kept in gaps.

@@ -315,10 +315,23 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
     if (fromStart) missing = ReadForward(&h, start, readFrom, stop, s);
     else missing = ReadBackward(&h, stop, s);
 
-    // Column votes.
+    if (start != kNotFound && stop != kNotFound) VoteLineColumns(columnVotes, s, readFrom, stop, missing, h, r);
+    SettleGaps();
+
+    if (lineEntries.count > 0) {
+        CODEWORDLINEDESCR line;
+        line.index = index;
+        line.fromStart = fromStart ? 1 : 0;
+        line.codewords = lineEntries;
+        lines->Add(line);
+    }
+    return true;
+}
+
+void CPDF417Decoder::VoteLineColumns(bdvector<unsigned char>* columnVotes, SYMBOLDESCR* s, int readFrom, int stop,
+                                     int missing, double h, int r) {
     const int entries = int(lineEntries.count);
-    const bool both = start != kNotFound && stop != kNotFound;
-    if (both && columnVotes->count < kMaxColumnVotes && s->columns == PDF417_UNKNOWN) {
+    if (columnVotes->count < kMaxColumnVotes && s->columns == PDF417_UNKNOWN) {
         const BD_POINT a = PDF417ProfilePoint(*scanBuffer, StripStart(strips, readFrom));
         const BD_POINT b = PDF417ProfilePoint(*scanBuffer, StripStart(strips, stop));
         const double J = std::hypot(double(a.x) - b.x, double(a.y) - b.y);
@@ -331,7 +344,7 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
             s->width = h / r;
         }
     }
-    if (both && missing == 0 && columnVotes->count < kMaxColumnVotes) {
+    if (missing == 0 && columnVotes->count < kMaxColumnVotes) {
         const int e = entries - 2;
         if (e >= 1 && e <= 30) {
             s->columns = (unsigned char)e;
@@ -339,8 +352,10 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
             s->width = h / r;
         }
     }
+}
 
-    // Unreadable first codewords, settled from the clusters around them.
+void CPDF417Decoder::SettleGaps() {
+    const int entries = int(lineEntries.count);
     for (uint32_t g = 0; g < gaps.count; ++g) {
         const PDF417GAP& gap = gaps.data[g];
         if (gap.position >= entries) continue;
@@ -353,15 +368,6 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
             lineEntries.data[gap.position].cluster = cl;
         }
     }
-
-    if (entries > 0) {
-        CODEWORDLINEDESCR line;
-        line.index = index;
-        line.fromStart = fromStart ? 1 : 0;
-        line.codewords = lineEntries;
-        lines->Add(line);
-    }
-    return true;
 }
 
 void CPDF417Decoder::AppendEntries(int* pending, int* missing, uint16_t codeword, unsigned char cluster) {
