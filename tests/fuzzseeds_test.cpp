@@ -405,9 +405,8 @@ TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
         const int mode = seed.input[0] & 3;
         if (seed.input[0] & (1 << 5)) {
             // The lines seeds must reach the stream decoding and decode.
-            pdf417stages::Buffers b;
-            CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-            d.settings = &b.settings;
+            qvtest::FamilyRig<CPDF417Decoder> rig;
+            CPDF417Decoder& d = rig.dec;
             bdvector<CODEWORDLINEDESCR> lines;
             pdf417stages::ReadLines(&lines, seed.input.data() + 4, seed.input.size() - 4);
             SYMBOLDESCR descr;
@@ -417,10 +416,9 @@ TEST(FuzzSeeds, Pdf417CodewordSeedsDecode) {
             EXPECT_EQ(d.CorrectAndDecode(&list, &descr), 0) << seed.name;
         } else if (mode == 1 || mode == 2) {
             // The list seeds must reach the stream decoding.
-            pdf417stages::Buffers b;
-            b.settings.microPdf417AimPrefix = (seed.input[0] >> 2) & 1;
-            CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-            d.settings = &b.settings;
+            qvtest::FamilyRig<CPDF417Decoder> rig;
+            CPDF417Decoder& d = rig.dec;
+            rig.settings.microPdf417AimPrefix = (seed.input[0] >> 2) & 1;
             SYMBOLDESCR descr;
             descr.rows = seed.input[2];
             descr.columns = seed.input[3];

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "PDF417Decoder.h"
+#include "FamilyRig.h"
 #include "PDF417Stream.h"
-#include "TestDecoder.h"
 
 namespace {
 
@@ -16,13 +16,8 @@ using pdf417test::FromList;
 using pdf417test::SymbolList;
 using pdf417test::ToList;
 
-struct Pdf417Rig : qvtest::DecoderBuffers {
-    DECODESETTINGS settings;
-    CPDF417Decoder decoder;
-    Pdf417Rig() : decoder(&scan, &scan2, &edges, &bytes, &bytes2) { decoder.settings = &settings; }
-    std::string Message() const {
-        return std::string(decoder.messageBytes.begin(), decoder.messageBytes.end());
-    }
+struct Pdf417Rig : qvtest::FamilyRig<CPDF417Decoder> {
+    std::string Message() const { return std::string(dec.messageBytes.begin(), dec.messageBytes.end()); }
 };
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -117,7 +112,7 @@ TEST(Pdf417Codewords, StreamEdgeCases) {
         const std::vector<int> clean = s.codewords;
         for (int i = 1; i <= c.erasures; ++i) s.codewords[size_t(i)] = PDF417_ERASURE;
         bdvector<int> list = ToList(s.codewords);
-        const int status = rig.decoder.CorrectAndDecode(&list, &s.descr);
+        const int status = rig.dec.CorrectAndDecode(&list, &s.descr);
         EXPECT_EQ(status, c.status) << c.what;
         if (status != 0) continue;
         EXPECT_EQ(rig.Message(), c.message) << c.what;
@@ -149,7 +144,7 @@ TEST(Pdf417Codewords, ListsThatDoNotFitTheSymbolAreRefused) {
         d.ecLevel = (unsigned char)c.level;
         d.isMicro = c.micro;
         bdvector<int> list = ToList(std::vector<int>(size_t(c.codewords), 0));
-        const int status = rig.decoder.CorrectAndDecode(&list, &d);
+        const int status = rig.dec.CorrectAndDecode(&list, &d);
         EXPECT_TRUE(status == PDF417_BAD_SIZE || (c.level == PDF417_UNKNOWN && status == PDF417_CORRECTION_FAILED))
             << c.what << ": " << status;
         EXPECT_NE(status, 0) << c.what;
@@ -164,7 +159,7 @@ TEST(Pdf417Codewords, FullSymbolWithItsLengthDescriptorWrongIsCorrected) {
     const std::vector<int> clean = s.codewords;
     s.codewords[0] = (s.codewords[0] + 100) % 929;
     bdvector<int> list = ToList(s.codewords);
-    EXPECT_EQ(rig.decoder.CorrectAndDecode(&list, &s.descr), 0);
+    EXPECT_EQ(rig.dec.CorrectAndDecode(&list, &s.descr), 0);
     EXPECT_EQ(rig.Message().substr(0, 3), "PDF");
     EXPECT_EQ(FromList(list), clean);
     EXPECT_EQ(s.descr.quality, RoundToInt(100.0 * (64 - 1) / 64));
@@ -209,7 +204,7 @@ TEST(Pdf417Codewords, LibzintStreamsDecodeToTheirInput) {
         }
         Pdf417Rig rig;
         bdvector<int> list = ToList(s.codewords);
-        const int status = rig.decoder.CorrectAndDecode(&list, &s.descr);
+        const int status = rig.dec.CorrectAndDecode(&list, &s.descr);
         ASSERT_EQ(status, 0) << i << " level " << level << " kind " << kind << " damage " << damage;
         EXPECT_EQ(rig.Message(), data) << i << " level " << level << " kind " << kind;
         EXPECT_EQ(FromList(list), clean) << i;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FamilyRig.h"
 #include "Harness.h"
 #include "PDF417Decoder.h"
 
@@ -17,8 +18,8 @@ using qvtest::Rendered;
 
 namespace {
 
-const uint32_t kPdfType = 0x20000000u;
-const uint32_t kPdfLocatedType = 0x2000000u;
+const uint32_t kPdfType = TYPE_PDF417;
+const uint32_t kPdfLocatedType = TYPE_LOCATED_PDF417;
 
 DW_DECODEPARAMS PdfParams(uint32_t maxResults, bool located) {
     DW_DECODEPARAMS p = qvtest::DefaultParams();
@@ -177,17 +178,6 @@ TEST(Pdf417Driver, MaximumZeroSwitchesTheFamilyOff) {
     EXPECT_TRUE(qvtest::DecodeImage(r.image, &p).empty());
 }
 
-// A decoder on its own buffers, for the budget test.
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edgeList;
-    bdvector<unsigned char> bytes, bytes2;
-};
-class Pdf : public Buffers, public CPDF417Decoder {
-public:
-    Pdf() : Buffers(), CPDF417Decoder(&scan, &scan2, &edgeList, &bytes, &bytes2) {}
-};
-
 // A row of start patterns side by side, each found and confirmed on every scan line: the
 // budget is asked before each line and before each line of the row walk. With a clock
 // that is past the budget from its second reading on, the pattern search runs on the first
@@ -195,43 +185,29 @@ public:
 TEST(Pdf417Driver, RowOfStartPatternsStopsWhenTheBudgetIsSpent) {
     static const int kStart[8] = {8, 1, 1, 1, 1, 1, 1, 3};
     const int W = 6000, H = 60, m = 2;
-    std::vector<unsigned char> pixels(size_t(W) * H, 255);
+    qvtest::FamilyRig<CPDF417Decoder> rig;
+    rig.SetImage(W, H, 255);
     int x = 20;
     while (x + 17 * m < W - 20)
         for (int e = 0; e < 8; ++e) {
             for (int k = 0; k < kStart[e] * m; ++k, ++x)
                 if (e % 2 == 0)
-                    for (int y = 0; y < H; ++y) pixels[size_t(y) * W + size_t(x)] = 0;
+                    for (int y = 0; y < H; ++y) rig.At(x, y) = 0;
         }
-    Pdf dec;
-    dec.scan.Allocate(uint32_t(W + H + 10));
-    DECODESETTINGS settings;
-    settings.typeMask = kPdfType | kPdfLocatedType;
-    settings.maxPdf417Results = 5;
-    settings.timeLimitMs = 1000;
-    GREYIMAGE image;
-    image.borrowed = true;
-    image.data = pixels.data();
-    image.width = W;
-    image.height = H;
-    image.maxValue = 255;
-    image.kind = 3;
-    bdvector<DECODERESULT> results;
+    rig.settings.typeMask = kPdfType | kPdfLocatedType;
+    rig.settings.maxPdf417Results = 5;
+    rig.settings.timeLimitMs = 1000;
     long reads = 0;
-    QV_CLOCKSEAM seam = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
-    DECODECONTEXT ctx;
-    ctx.results = &results;
-    ctx.image = &image;
-    ctx.settings = &settings;
-    ctx.clock = &seam;
-    dec.Decode(&ctx);
+    rig.clock = [&] { return ++reads == 1 ? int64_t(0) : int64_t(2000000000); };
+    rig.Decode();
+    const CPDF417Decoder& dec = rig.dec;
     EXPECT_EQ(dec.scanLine, 0);              // no second scan line was sampled
     EXPECT_EQ(dec.rowLines.count, 0u);       // no row-walk line was read
     // A finished walk sets the corners one step beyond its last line; none finished.
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(dec.symbol.corners[i].x == 0 && dec.symbol.corners[i].y == 0) << i;
     EXPECT_EQ(dec.symbol.startFound, 1);     // the first line did find a pattern
     EXPECT_LE(reads, 7);                     // line 0, four attempts, line 1, the column scan
-    EXPECT_EQ(results.count, 0u);
+    EXPECT_EQ(rig.results.count, 0u);
 }
 
 }  // namespace

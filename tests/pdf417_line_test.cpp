@@ -7,54 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "FamilyRig.h"
 #include "Harness.h"
 #include "PDF417Decoder.h"
 
 namespace {
 
-// The work buffers, built before the decoder that is handed them.
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edgeList;
-    bdvector<unsigned char> bytes, bytes2;
-};
-
-// A PDF417 decoder on its own buffers, with an image and settings of the test's choosing.
-class Pdf : public Buffers, public CPDF417Decoder {
-public:
-    Pdf() : Buffers(), CPDF417Decoder(&scan, &scan2, &edgeList, &bytes, &bytes2) {
-        settings = &ownSettings;
-        results = &ownResults;
-        ownSettings.typeMask = 0x20000000;
-    }
-    void SetImage(const qvtest::Image& picture) {
-        pixels = picture.pixels;
-        img.data = pixels.data();
-        img.width = uint32_t(picture.width);
-        img.height = uint32_t(picture.height);
-        img.maxValue = 255;
-        img.kind = 3;
-        img.borrowed = true;
-        image = &img;
-        scan.Allocate(img.width + img.height + 10);
-        scan2.Allocate(img.width + img.height + 10);
-    }
+// The family rig with PDF417 asked for, and the strips of a line of the test's choosing.
+struct Pdf : qvtest::FamilyRig<CPDF417Decoder> {
+    Pdf() { settings.typeMask = TYPE_PDF417; }
     // Strips of the given widths (in pixels) placed end to end from position 0.
     void SetStrips(const std::vector<double>& widths) {
-        strips.count = 0;
+        dec.strips.count = 0;
         double at = 0;
         for (double w : widths) {
             STRIPDESCR s;
             s.start = at;
             s.width = w;
-            strips.Add(s);
+            dec.strips.Add(s);
             at += w;
         }
     }
-    DECODESETTINGS ownSettings;
-    bdvector<DECODERESULT> ownResults;
-    GREYIMAGE img;
-    std::vector<unsigned char> pixels;
 };
 
 std::vector<double> Scaled(const std::vector<int>& modules, double scale) {
@@ -67,25 +40,26 @@ const std::vector<int> kStart = {8, 1, 1, 1, 1, 1, 1, 3};
 const std::vector<int> kStop = {7, 1, 1, 3, 1, 1, 1, 2, 1};
 
 TEST(Pdf417Patterns, StartAndStopAtThreeScalesBothWays) {
-    Pdf dec;
+    Pdf rig;
+    CPDF417Decoder& dec = rig.dec;
     for (double scale : {1.0, 2.5, 4.0}) {
         // Forward: the pattern from strip 1, after one leading space.
         std::vector<int> start = {2};
         start.insert(start.end(), kStart.begin(), kStart.end());
-        dec.SetStrips(Scaled(start, scale));
+        rig.SetStrips(Scaled(start, scale));
         EXPECT_TRUE(dec.IsStartPattern(dec.strips, 1, true)) << scale;
         EXPECT_FALSE(dec.IsStopPattern(dec.strips, 1, true)) << scale;
         // Backward: reversed, read from its last strip down.
         std::vector<int> reversed(kStart.rbegin(), kStart.rend());
-        dec.SetStrips(Scaled(reversed, scale));
+        rig.SetStrips(Scaled(reversed, scale));
         EXPECT_TRUE(dec.IsStartPattern(dec.strips, 7, false)) << scale;
         EXPECT_FALSE(dec.IsStartPattern(dec.strips, 0, true)) << scale;
 
-        dec.SetStrips(Scaled(kStop, scale));
+        rig.SetStrips(Scaled(kStop, scale));
         EXPECT_TRUE(dec.IsStopPattern(dec.strips, 0, true)) << scale;
         EXPECT_FALSE(dec.IsStartPattern(dec.strips, 0, true)) << scale;
         std::vector<int> stopReversed(kStop.rbegin(), kStop.rend());
-        dec.SetStrips(Scaled(stopReversed, scale));
+        rig.SetStrips(Scaled(stopReversed, scale));
         EXPECT_TRUE(dec.IsStopPattern(dec.strips, 8, false)) << scale;
         // A pattern running past either end of the list is no pattern.
         EXPECT_FALSE(dec.IsStopPattern(dec.strips, 3, false)) << scale;
@@ -94,7 +68,8 @@ TEST(Pdf417Patterns, StartAndStopAtThreeScalesBothWays) {
 }
 
 TEST(Pdf417Codewords, RecognisedByTValuesAndWidths) {
-    Pdf dec;
+    Pdf rig;
+    CPDF417Decoder& dec = rig.dec;
     struct Case {
         std::vector<int> modules;
         bool nearest;
@@ -106,7 +81,7 @@ TEST(Pdf417Codewords, RecognisedByTValuesAndWidths) {
     };
     for (const Case& c : kCases) {
         for (double scale : {2.0, 3.5}) {
-            dec.SetStrips(Scaled(c.modules, scale));
+            rig.SetStrips(Scaled(c.modules, scale));
             uint16_t cw = 999;
             unsigned char cl = 9;
             EXPECT_EQ(dec.ReadCodewordByTValues(&cw, &cl, dec.strips.data, true, c.nearest), c.byTValues);
@@ -123,13 +98,13 @@ TEST(Pdf417Codewords, RecognisedByTValuesAndWidths) {
     // The first bar a module too wide: t-values 5 2 2 2 2 4 give no valid cluster, and the
     // near codewords 0, 1 and 143 are each a module off somewhere.
     for (bool nearest : {false, true}) {
-        dec.SetStrips(Scaled({4, 1, 1, 1, 1, 1, 3, 6}, 3));
+        rig.SetStrips(Scaled({4, 1, 1, 1, 1, 1, 3, 6}, 3));
         uint16_t cw = 0;
         unsigned char cl = 0;
         EXPECT_FALSE(dec.ReadCodewordByTValues(&cw, &cl, dec.strips.data, true, nearest)) << nearest;
     }
     // A t-value of 1.4 modules is out of range.
-    dec.SetStrips({0.7, 0.7, 3, 3, 3, 3, 3, 3.6});
+    rig.SetStrips({0.7, 0.7, 3, 3, 3, 3, 3, 3.6});
     uint16_t cw = 0;
     unsigned char cl = 0;
     EXPECT_FALSE(dec.ReadCodewordByTValues(&cw, &cl, dec.strips.data, true, true));
@@ -137,24 +112,26 @@ TEST(Pdf417Codewords, RecognisedByTValuesAndWidths) {
 
 // A span of exactly eight elements is read as one codeword: its codeword is written out.
 TEST(Pdf417Line, EightElementSpanIsReadAsOneCodeword) {
-    Pdf dec;
-    dec.SetStrips(Scaled({3, 1, 1, 1, 1, 1, 3, 6}, 3));
+    Pdf rig;
+    CPDF417Decoder& dec = rig.dec;
+    rig.SetStrips(Scaled({3, 1, 1, 1, 1, 1, 3, 6}, 3));
     uint16_t cw = 999;
     unsigned char cl = 9;
     EXPECT_EQ(dec.ScoreCodewordSpan(&cw, &cl, 0, 8, dec.strips, 0), 99999);
     EXPECT_EQ(cw, 0);
     EXPECT_EQ(cl, 0);
     // Eight elements that are no codeword score 0.
-    dec.SetStrips(Scaled({1, 1, 1, 1, 1, 1, 1, 10}, 3));
+    rig.SetStrips(Scaled({1, 1, 1, 1, 1, 1, 1, 10}, 3));
     EXPECT_EQ(dec.ScoreCodewordSpan(&cw, &cl, 0, 8, dec.strips, -1), 0);
 }
 
 // A codeword whose first bar is split by a thin gap has ten elements; merging the gap
 // with its neighbours gives the codeword back.
 TEST(Pdf417Line, SplitBarIsRepaired) {
-    Pdf dec;
+    Pdf rig;
+    CPDF417Decoder& dec = rig.dec;
     const double m = 4;
-    dec.SetStrips({1.2 * m, 0.5 * m, 1.3 * m, 1 * m, 1 * m, 1 * m, 1 * m, 1 * m, 3 * m, 6 * m});
+    rig.SetStrips({1.2 * m, 0.5 * m, 1.3 * m, 1 * m, 1 * m, 1 * m, 1 * m, 1 * m, 3 * m, 6 * m});
     uint16_t cw = 999;
     unsigned char cl = 9;
     ASSERT_TRUE(dec.RepairSplitCodeword(&cw, &cl, 0, 10, dec.strips, 17 * m));
@@ -178,8 +155,9 @@ TEST(Pdf417Line, CleanLineReadsBothIndicatorsAndEveryColumn) {
     for (int module : {2, 3}) {
         const qvtest::Rendered r = FiveColumns(module);
         ASSERT_TRUE(r.error.empty()) << r.error;
-        Pdf dec;
-        dec.SetImage(r.image);
+        Pdf rig;
+        CPDF417Decoder& dec = rig.dec;
+        rig.SetImage(r.image);
         SYMBOLDESCR s;
         s.width = 17.0 * module;
         const int y = int(r.corners[0].y) + module;  // inside row 0
@@ -205,8 +183,9 @@ TEST(Pdf417Line, CleanLineReadsBothIndicatorsAndEveryColumn) {
 TEST(Pdf417Line, StopOnlyLineReadsRightToLeft) {
     const qvtest::Rendered r = FiveColumns(3);
     ASSERT_TRUE(r.error.empty()) << r.error;
-    Pdf dec;
-    dec.SetImage(r.image);
+    Pdf rig;
+    CPDF417Decoder& dec = rig.dec;
+    rig.SetImage(r.image);
     SYMBOLDESCR s;
     s.width = 51;
     const int y = int(r.corners[0].y) + 3;
@@ -239,11 +218,12 @@ TEST(Pdf417Line, StopOnlyLineReadsRightToLeft) {
 // its first codeword and must not resynchronise below strip 0.
 TEST(Pdf417Line, BackwardReadNearTheFirstStripStaysInside) {
     for (int lead = 9; lead <= 13; ++lead) {
-        Pdf dec;
+        Pdf rig;
+        CPDF417Decoder& dec = rig.dec;
         std::vector<double> widths;
         for (int i = 0; i < lead; ++i) widths.push_back(i % 3 == 0 ? 11 : 2);  // no codeword
         for (int m : kStop) widths.push_back(3.0 * m);
-        dec.SetStrips(widths);
+        rig.SetStrips(widths);
         SYMBOLDESCR s;
         s.width = 51;
         bdvector<unsigned char> votes;
@@ -274,8 +254,9 @@ TEST(Pdf417Matrix, RowsFromIndicators) {
 // The column count from row indicators: the left indicator of cluster 6 on lines read
 // from the start, the right indicator of cluster 0 on lines read from the stop.
 TEST(Pdf417Matrix, ColumnsFromTheIndicatorsThatCarryThem) {
-    Pdf dec;
-    dec.ownSettings.pdf417Effort = 0;
+    Pdf rig;
+    CPDF417Decoder& dec = rig.dec;
+    rig.settings.pdf417Effort = 0;
     SYMBOLDESCR s;
     s.width = 34;
     s.startFound = s.stopFound = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "Result.h"
 
 using qvtest::Decoded;
 using qvtest::Image;
@@ -17,7 +18,7 @@ using qvtest::Rendered;
 
 namespace {
 
-const uint32_t kPdfType = 0x20000000u;
+const uint32_t kPdfType = TYPE_PDF417;
 
 DW_DECODEPARAMS PdfParams() {
     DW_DECODEPARAMS p = qvtest::DefaultParams();

@@ -50,7 +50,7 @@ int CPDF417Decoder::Decode(DECODECONTEXT* context) {
 }
 
 bool CPDF417Decoder::ScanLimitReached() const {
-    return CountPDF417Results(results) >= settings->maxPdf417Results || MaxResultsReached(results);
+    return FamilyLimitReached(CountPDF417Results(results), settings->maxPdf417Results);
 }
 
 void CPDF417Decoder::DecodeAllDirections() {
@@ -93,10 +93,7 @@ bool CPDF417Decoder::DecodePlace() {
         AppendResult(TYPE_PDF417, symbol, true);
         if (settings->maxPdf417Results >= 2) {
             BD_POINT quad[4];
-            for (int i = 0; i < 4; ++i) {
-                quad[i].x = symbol.corners[i].x;
-                quad[i].y = symbol.corners[i].y;
-            }
+            for (int i = 0; i < 4; ++i) quad[i] = CornerPoint(symbol.corners[i]);
             EraseQuad(quad);
         }
         if (ScanLimitReached()) return false;
@@ -112,10 +109,7 @@ unsigned CPDF417Decoder::CountCandidatesAt(BD_POINT start, BD_POINT stop) const 
     for (const DECODERESULT& r : *results) {
         if (r.type != TYPE_LOCATED_PDF417) continue;
         BD_POINT q[4];
-        for (int i = 0; i < 4; ++i) {
-            q[i].x = r.points[i].x;
-            q[i].y = r.points[i].y;
-        }
+        ResultQuad(r, q);
         if (IsPixelInQuad(mid, q[0], q[1], q[2], q[3])) ++n;
     }
     return n;

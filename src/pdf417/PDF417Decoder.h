@@ -6,7 +6,8 @@
 //   PDF417Decoder.cpp     construction, the scan driver (rows, then columns), candidates, results
 //   PDF417Patterns.cpp    start and stop patterns, row tilt and resampling, symbol edges and
 //                         outline transform, codeword recognition through the cluster tables
-//   PDF417Line.cpp        reading one line of codewords: resynchronisation, repairs, column votes
+//   PDF417Line.cpp        reading one line of codewords: resynchronisation, split-codeword repair
+//                         and cell recovery, column votes
 //   PDF417Matrix.cpp      the row walk, row indicators, clusters and the codeword matrix
 //   PDF417RS.cpp          CRS: Reed-Solomon decoding over GF(929)
 //   PDF417Codewords.cpp   error correction, erasures and quality; the codeword stream and its
@@ -83,10 +84,13 @@ struct CODEWORDLINEDESCR {
     bdvector<CODEWORDDESCR> codewords;        // in reading order
 };
 
+// The two guard patterns, as STST_DESCR::kind.
+enum : int { PDF417_STOP_PATTERN = 0, PDF417_START_PATTERN = 1 };
+
 // One start or stop pattern located on a scan line.
 struct STST_DESCR {
     unsigned char side = 0;                   // polarity of the edge before the pattern's first strip
-    unsigned char kind = 0;                   // 1 start pattern, 0 stop pattern
+    unsigned char kind = PDF417_STOP_PATTERN; // PDF417_START_PATTERN or PDF417_STOP_PATTERN
     BD_POINT outer;                           // the pattern's outer bar edge on the line
     BD_POINT inner;                           // its other end
     double width = 0;                         // the first eight elements across the bars, in pixels
@@ -198,6 +202,9 @@ public:
     bool FindStopInLastStrips(int* index, const bdvector<STRIPDESCR>& list, int n);
     bool FindPatternAlongRow(STST_DESCR* out, const bdvector<STRIPDESCR>& list, const SYMBOLDESCR* s, bool wantStop);
     void TraceSymbolEdges(SYMBOLDESCR* s, double rowSlope, double barSlope);
+    // One row step in the units of the normalised rectangle the outline transform maps the
+    // image to: transformStep.
+    void MeasureTransformStep(SYMBOLDESCR* s);
     // The edges of a whole profile for the row reader; threshold <= 0 takes the line's own.
     void FindEdges(bdvector<EDGEDESCR>* out, const bdvector<SCANPOINT>& profile, int first, int last,
                    double threshold);
@@ -209,6 +216,10 @@ public:
                                bool allowNearest);
     bool ReadCodewordByWidths(uint16_t* codeword, unsigned char* cluster, const STRIPDESCR* first, bool forward,
                               bool allowNearest);
+    // The cluster of the check value d of quantised values q (t-values or widths) and the
+    // codeword they give in it: exact for clusters 0, 3, 6, else the nearest when allowed.
+    bool SettleCodeword(uint16_t* codeword, unsigned char* cluster, int d, const unsigned char q[8],
+                        const double widths[8], double s, bool byTValues, bool allowNearest) const;
     // Exact lookups of a packed key in a cluster's index; -1 when absent.
     static int LookupByTValues(int cluster, uint32_t key);
     static int LookupByWidths(int cluster, uint32_t key);
@@ -231,7 +242,16 @@ public:
     // Reads forward from the element after the start pattern; returns the missing codewords.
     int ReadForward(double* width, int start, int readFrom, int stop, const SYMBOLDESCR* s);
     int ReadBackward(double* width, int stop, const SYMBOLDESCR* s);
+    // The column votes of a line read between both patterns (elements readFrom..stop, the
+    // codeword width h at profile resolution r); missing codewords as the reading returned.
+    void VoteLineColumns(bdvector<unsigned char>* columnVotes, SYMBOLDESCR* s, int readFrom, int stop, int missing,
+                         double h, int r);
+    // Unreadable first codewords of the line (gaps), settled from the clusters around them.
+    void SettleGaps();
     void AppendEntries(int* pending, int* missing, uint16_t codeword, unsigned char cluster);
+    // Cell recovery of a codeword the forward reading skipped (elements first..end - 1): read
+    // in the cluster of the last codeword read; the line's first codeword is kept in gaps.
+    bool RecoverSkippedCodeword(uint16_t* codeword, unsigned char* cluster, int first, int end);
     bool PreviousLineRead(int position) const;
     bool ResyncByWidth(int* element, int* slots, int limit, const bdvector<STRIPDESCR>& list, bool forward,
                        int maxSlots, double h, double reference);
@@ -264,6 +284,9 @@ public:
     static unsigned char RowFromIndicator(int cluster, int value, bool left, const SYMBOLDESCR* s);
     static double LineScore(int position, const CODEWORDLINEDESCR& line, const SYMBOLDESCR* s);
     static bool VoteByScore(unsigned char* value, uint16_t* codeword, bdvector<LRMEASURE>* votes);
+    // Adds to measures a vote for value from the indicator at position of the line.
+    void AddIndicatorMeasure(const CODEWORDLINEDESCR& line, uint32_t position, unsigned char value,
+                             const SYMBOLDESCR* s);
     static void OrderLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* s);
     static unsigned char VoteColumns(const bdvector<unsigned char>& votes);
     unsigned char ColumnsFromIndicators(const bdvector<CODEWORDLINEDESCR>& lines, const SYMBOLDESCR* s);

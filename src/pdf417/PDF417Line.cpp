@@ -21,8 +21,6 @@ const unsigned kMaxColumnVotes = 20;
 const uint32_t kMinLineSamples = 64, kMinLineStrips = 23;
 // The start pattern is looked for among the first strips, the stop among the last.
 const int kStartSearchStrips = 12, kStopSearchStrips = 15;
-// Cluster of a placeholder entry.
-const unsigned char kUnread = 255;
 
 double StripStart(const bdvector<STRIPDESCR>& strips, int i) { return strips.data[i].start; }
 
@@ -242,7 +240,7 @@ int CPDF417Decoder::ClusterFromNeighbours(int p, const bdvector<CODEWORDDESCR>& 
     const int n = int(list.count);
     int best = -1, bestDistance = 1 << 30;
     for (int i = 0; i < n; ++i) {
-        if (i == p || list.data[i].cluster == kUnread) continue;
+        if (i == p || list.data[i].cluster == PDF417_NO_CLUSTER) continue;
         for (int j = i + 1; j < n; ++j) {
             if (j == p || list.data[j].cluster != list.data[i].cluster) continue;
             const int distance = std::abs(i - p) + std::abs(j - p);
@@ -317,10 +315,23 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
     if (fromStart) missing = ReadForward(&h, start, readFrom, stop, s);
     else missing = ReadBackward(&h, stop, s);
 
-    // Column votes.
+    if (start != kNotFound && stop != kNotFound) VoteLineColumns(columnVotes, s, readFrom, stop, missing, h, r);
+    SettleGaps();
+
+    if (lineEntries.count > 0) {
+        CODEWORDLINEDESCR line;
+        line.index = index;
+        line.fromStart = fromStart ? 1 : 0;
+        line.codewords = lineEntries;
+        lines->Add(line);
+    }
+    return true;
+}
+
+void CPDF417Decoder::VoteLineColumns(bdvector<unsigned char>* columnVotes, SYMBOLDESCR* s, int readFrom, int stop,
+                                     int missing, double h, int r) {
     const int entries = int(lineEntries.count);
-    const bool both = start != kNotFound && stop != kNotFound;
-    if (both && columnVotes->count < kMaxColumnVotes && s->columns == 255) {
+    if (columnVotes->count < kMaxColumnVotes && s->columns == PDF417_UNKNOWN) {
         const BD_POINT a = PDF417ProfilePoint(*scanBuffer, StripStart(strips, readFrom));
         const BD_POINT b = PDF417ProfilePoint(*scanBuffer, StripStart(strips, stop));
         const double J = std::hypot(double(a.x) - b.x, double(a.y) - b.y);
@@ -333,7 +344,7 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
             s->width = h / r;
         }
     }
-    if (both && missing == 0 && columnVotes->count < kMaxColumnVotes) {
+    if (missing == 0 && columnVotes->count < kMaxColumnVotes) {
         const int e = entries - 2;
         if (e >= 1 && e <= 30) {
             s->columns = (unsigned char)e;
@@ -341,8 +352,10 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
             s->width = h / r;
         }
     }
+}
 
-    // Unreadable first codewords, settled from the clusters around them.
+void CPDF417Decoder::SettleGaps() {
+    const int entries = int(lineEntries.count);
     for (uint32_t g = 0; g < gaps.count; ++g) {
         const PDF417GAP& gap = gaps.data[g];
         if (gap.position >= entries) continue;
@@ -355,21 +368,12 @@ bool CPDF417Decoder::ReadLineStrips(bdvector<CODEWORDLINEDESCR>* lines, bdvector
             lineEntries.data[gap.position].cluster = cl;
         }
     }
-
-    if (entries > 0) {
-        CODEWORDLINEDESCR line;
-        line.index = index;
-        line.fromStart = fromStart ? 1 : 0;
-        line.codewords = lineEntries;
-        lines->Add(line);
-    }
-    return true;
 }
 
 void CPDF417Decoder::AppendEntries(int* pending, int* missing, uint16_t codeword, unsigned char cluster) {
     CODEWORDDESCR placeholder;
     placeholder.codeword = 0;
-    placeholder.cluster = kUnread;
+    placeholder.cluster = PDF417_NO_CLUSTER;
     for (; *pending > 0; --*pending) {
         lineEntries.Add(placeholder);
         ++*missing;
@@ -385,7 +389,34 @@ bool CPDF417Decoder::PreviousLineRead(int position) const {
     const CODEWORDLINEDESCR& prev = rowLines.data[rowLines.count - 1];
     if (!prev.fromStart) return false;
     if (position < 0 || position >= int(prev.codewords.count)) return false;
-    return prev.codewords.data[position].cluster != kUnread;
+    return prev.codewords.data[position].cluster != PDF417_NO_CLUSTER;
+}
+
+bool CPDF417Decoder::RecoverSkippedCodeword(uint16_t* codeword, unsigned char* cluster, int first, int end) {
+    if (lineEntries.count == 0) {
+        // The line's first codeword: kept for a second attempt once its neighbours are read.
+        if (settings->pdf417Effort != 2) {
+            PDF417GAP gap;
+            gap.first = first;
+            gap.end = end;
+            gap.position = 0;
+            gaps.Add(gap);
+        }
+        return false;
+    }
+    int lastRead = -1;
+    for (int k = int(lineEntries.count) - 1; k >= 0; --k)
+        if (lineEntries.data[k].cluster != PDF417_NO_CLUSTER) {
+            lastRead = lineEntries.data[k].cluster;
+            break;
+        }
+    if (lastRead < 0) return false;
+    uint16_t cw = 0;
+    unsigned char cl = 0;
+    if (!(ScoreCodewordSpan(&cw, &cl, first, end, strips, lastRead) > kOverlapAccept) || cl != lastRead) return false;
+    *codeword = cw;
+    *cluster = cl;
+    return true;
 }
 
 int CPDF417Decoder::ReadForward(double* width, int start, int readFrom, int stop, const SYMBOLDESCR* s) {
@@ -403,12 +434,9 @@ int CPDF417Decoder::ReadForward(double* width, int start, int readFrom, int stop
         unsigned char cl = 0;
         int spanEnd = o + 8;
         double read = I;
-        bool have = false;
         if (I > kWidthBandLow * h && I < kWidthBandHigh * h) {
-            if (ReadCodewordByTValues(&cw, &cl, &strips.data[o], true, true) ||
-                ReadCodewordByWidths(&cw, &cl, &strips.data[o], true, true)) {
-                have = true;
-            } else {
+            if (!ReadCodewordByTValues(&cw, &cl, &strips.data[o], true, true) &&
+                !ReadCodewordByWidths(&cw, &cl, &strips.data[o], true, true)) {
                 int element = o + 2, slots = 0;
                 if (!ResyncByWidth(&element, &slots, n, strips, true, 4, h, b)) break;
                 o = element;
@@ -423,43 +451,17 @@ int CPDF417Decoder::ReadForward(double* width, int start, int readFrom, int stop
                 read = StripStart(strips, element) - StripStart(strips, o);
                 spanEnd = element;
                 --pending;
-                have = true;
+            } else if (recovery && pending == 1 && !PreviousLineRead(int(lineEntries.count)) &&
+                       RecoverSkippedCodeword(&cw, &cl, o, element)) {
+                pending = 0;
+                spanEnd = element;
+                read = StripStart(strips, element) - StripStart(strips, o);
             } else {
-                if (recovery && pending == 1 && !PreviousLineRead(int(lineEntries.count))) {
-                    if (lineEntries.count > 0) {
-                        uint16_t rcw = 0;
-                        unsigned char rcl = 0;
-                        int lastRead = -1;
-                        for (int k = int(lineEntries.count) - 1; k >= 0; --k)
-                            if (lineEntries.data[k].cluster != kUnread) {
-                                lastRead = lineEntries.data[k].cluster;
-                                break;
-                            }
-                        if (lastRead >= 0 &&
-                            ScoreCodewordSpan(&rcw, &rcl, o, element, strips, lastRead) > kOverlapAccept &&
-                            rcl == lastRead) {
-                            cw = rcw;
-                            cl = rcl;
-                            pending = 0;
-                            spanEnd = element;
-                            read = StripStart(strips, element) - StripStart(strips, o);
-                            have = true;
-                        }
-                    } else if (settings->pdf417Effort != 2) {
-                        PDF417GAP gap;
-                        gap.first = o;
-                        gap.end = element;
-                        gap.position = 0;
-                        gaps.Add(gap);
-                    }
-                }
-                if (!have) {
-                    o = element;
-                    continue;
-                }
+                o = element;
+                continue;
             }
         }
-        if (!have) break;
+        // A codeword was read over elements o..spanEnd - 1.
         AppendEntries(&pending, &missing, cw, cl);
         o = spanEnd;
         if (o >= end) break;

@@ -7,14 +7,10 @@
 
 namespace {
 
-const unsigned char kUnread = 255;
-const unsigned char kUnknown = 255;
-// An unread cell of the codeword matrix.
-const int kErasure = 65535;
 // Consecutive failed lines after which a walk ends.
 const int kMaxFailedLines = 4;
 
-bool IsRead(const CODEWORDDESCR& e) { return e.cluster != kUnread; }
+bool IsRead(const CODEWORDDESCR& e) { return e.cluster != PDF417_NO_CLUSTER; }
 
 // The row change between two cluster indices: 2 to 0 is the next row, 0 to 2 the previous.
 int ClusterStep(int p, int q) {
@@ -49,7 +45,7 @@ unsigned char CPDF417Decoder::RowFromLeftIndicator(int cluster, int v, const SYM
     case 0: return (unsigned char)(3 * ((v - (R - 1) / 3) / 30));
     case 1: return (unsigned char)(3 * ((v + 3 * ((R - 1) / 3) - 3 * L - R + 1) / 30) + 1);
     case 2: return (unsigned char)(3 * ((v - C + 1) / 30) + 2);
-    default: return 255;
+    default: return PDF417_UNKNOWN;
     }
 }
 
@@ -61,7 +57,7 @@ unsigned char CPDF417Decoder::RowFromIndicator(int cluster, int v, bool left, co
     case 0: return (unsigned char)(3 * ((v - C + 1) / 30));
     case 1: return (unsigned char)(3 * ((v - (R - 1) / 3) / 30) + 1);
     case 2: return (unsigned char)(3 * ((v + 3 * ((R - 1) / 3) - 3 * L - R + 1) / 30) + 2);
-    default: return 255;
+    default: return PDF417_UNKNOWN;
     }
 }
 
@@ -80,7 +76,7 @@ double CPDF417Decoder::LineScore(int p, const CODEWORDLINEDESCR& line, const SYM
             }
         }
     }
-    if (s->columns != kUnknown) {
+    if (s->columns != PDF417_UNKNOWN) {
         const int full = s->columns + 2;
         if (n < full) score -= full - n;
         else if (n == full && !IsRead(line.codewords.data[0]) && !IsRead(line.codewords.data[n - 1])) score -= 3;
@@ -175,10 +171,8 @@ bool CPDF417Decoder::WalkRows(bdvector<unsigned char>* votes, SYMBOLDESCR* s, do
         // One step beyond the last line that read.
         const double beyond = up ? f * (m - failures) : f * (-failures - m);
         RowLineEndpoints(&p1, &p2, 0, up, &s->startPoint, &s->stopPoint, s, beyond);
-        s->corners[up ? 0 : 2].x = p1.x;
-        s->corners[up ? 0 : 2].y = p1.y;
-        s->corners[up ? 1 : 3].x = p2.x;
-        s->corners[up ? 1 : 3].y = p2.y;
+        s->corners[up ? 0 : 2] = ResultPoint(p1);
+        s->corners[up ? 1 : 3] = ResultPoint(p2);
     }
     return true;
 }
@@ -195,7 +189,7 @@ bool CPDF417Decoder::SettleLines(bdvector<CODEWORDLINEDESCR>* lines, SYMBOLDESCR
     if (lines->count < 3) return false;
     if (!s->hasTransform) OrderLines(lines, s);
     unsigned char columns = VoteColumns(columnVotes);
-    if (columns == kUnknown) columns = ColumnsFromIndicators(*lines, s);
+    if (columns == PDF417_UNKNOWN) columns = ColumnsFromIndicators(*lines, s);
     s->columns = columns;
     if (columns < 1 || columns > 30) return false;
     for (CODEWORDLINEDESCR& line : *lines) {
@@ -220,6 +214,15 @@ void CPDF417Decoder::OrderLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOL
         }
 }
 
+void CPDF417Decoder::AddIndicatorMeasure(const CODEWORDLINEDESCR& line, uint32_t position, unsigned char value,
+                                         const SYMBOLDESCR* s) {
+    LRMEASURE m;
+    m.value = value;
+    m.score = LineScore(int(position), line, s);
+    m.codeword = line.codewords.data[position].codeword;
+    measures.Add(m);
+}
+
 unsigned char CPDF417Decoder::VoteColumns(const bdvector<unsigned char>& votes) {
     int counts[256] = {};
     for (unsigned char v : votes) ++counts[v];
@@ -229,7 +232,7 @@ unsigned char CPDF417Decoder::VoteColumns(const bdvector<unsigned char>& votes) 
             bestCount = counts[v];
             best = v;
         }
-    return best < 0 ? kUnknown : (unsigned char)best;
+    return best < 0 ? (unsigned char)PDF417_UNKNOWN : (unsigned char)best;
 }
 
 unsigned char CPDF417Decoder::ColumnsFromIndicators(const bdvector<CODEWORDLINEDESCR>& lines, const SYMBOLDESCR* s) {
@@ -240,20 +243,15 @@ unsigned char CPDF417Decoder::ColumnsFromIndicators(const bdvector<CODEWORDLINED
         // The left indicator of a line read from the start carries the columns in cluster
         // 6, the right one of a line read from the stop in cluster 0.
         const bool usable = (line.fromStart && first.cluster == 2) || (!line.fromStart && first.cluster == 0);
-        if (!usable) continue;
-        LRMEASURE m;
-        m.value = (unsigned char)(first.codeword % 30 + 1);
-        m.score = LineScore(0, line, s);
-        m.codeword = first.codeword;
-        measures.Add(m);
+        if (usable) AddIndicatorMeasure(line, 0, (unsigned char)(first.codeword % 30 + 1), s);
     }
     unsigned char a = 0;
     uint16_t cw = 0;
-    if (!VoteByScore(&a, &cw, &measures)) return kUnknown;
+    if (!VoteByScore(&a, &cw, &measures)) return PDF417_UNKNOWN;
     const double distance = std::hypot(double(s->startPoint.x) - s->stopPoint.x, double(s->startPoint.y) - s->stopPoint.y);
     const int d = RoundToInt(distance / s->width);
     const int diff = int(a) - d - (s->startFound ? 0 : 1) - (s->stopFound ? 0 : 1);
-    return diff >= -8 && diff <= 0 ? a : kUnknown;
+    return diff >= -8 && diff <= 0 ? a : (unsigned char)PDF417_UNKNOWN;
 }
 
 void CPDF417Decoder::AlignLine(CODEWORDLINEDESCR* line, int columns) {
@@ -264,7 +262,7 @@ void CPDF417Decoder::AlignLine(CODEWORDLINEDESCR* line, int columns) {
     alignScratch.count = 0;
     CODEWORDDESCR placeholder;
     placeholder.codeword = 0;
-    placeholder.cluster = kUnread;
+    placeholder.cluster = PDF417_NO_CLUSTER;
     for (int i = 0; i < missing; ++i) alignScratch.Add(placeholder);
     for (const CODEWORDDESCR& e : list) alignScratch.Add(e);
     list = alignScratch;
@@ -297,14 +295,8 @@ bool CPDF417Decoder::VoteLevel(uint16_t* firstCodeword, const bdvector<CODEWORDL
     measures.count = 0;
     const uint32_t full = uint32_t(s->columns) + 2;
     auto add = [&](const CODEWORDLINEDESCR& line, uint32_t pos) {
-        const CODEWORDDESCR& e = line.codewords.data[pos];
-        const int level = (e.codeword % 30) / 3;
-        if (level == 9) return;
-        LRMEASURE m;
-        m.value = (unsigned char)level;
-        m.score = LineScore(int(pos), line, s);
-        m.codeword = e.codeword;
-        measures.Add(m);
+        const int level = (line.codewords.data[pos].codeword % 30) / 3;
+        if (level != 9) AddIndicatorMeasure(line, pos, (unsigned char)level, s);
     };
     for (const CODEWORDLINEDESCR& line : lines) {
         if (line.codewords.count == 0) continue;
@@ -321,14 +313,8 @@ bool CPDF417Decoder::VoteRows(int q, const bdvector<CODEWORDLINEDESCR>& lines, S
     measures.count = 0;
     const uint32_t full = uint32_t(s->columns) + 2;
     auto add = [&](const CODEWORDLINEDESCR& line, uint32_t pos) {
-        const CODEWORDDESCR& e = line.codewords.data[pos];
-        const int c = (unsigned char)(q + 3 * (e.codeword % 30));
-        if (c < 2 || c > 89) return;
-        LRMEASURE m;
-        m.value = (unsigned char)(c + 1);
-        m.score = LineScore(int(pos), line, s);
-        m.codeword = e.codeword;
-        measures.Add(m);
+        const int c = (unsigned char)(q + 3 * (line.codewords.data[pos].codeword % 30));
+        if (c >= 2 && c <= 89) AddIndicatorMeasure(line, pos, (unsigned char)(c + 1), s);
     };
     for (const CODEWORDLINEDESCR& line : lines) {
         if (line.codewords.count == 0) continue;
@@ -343,7 +329,7 @@ bool CPDF417Decoder::VoteRows(int q, const bdvector<CODEWORDLINEDESCR>& lines, S
 }
 
 bool CPDF417Decoder::GetRowsAndLevel(const bdvector<CODEWORDLINEDESCR>& lines, SYMBOLDESCR* s) {
-    s->rows = s->ecLevel = kUnknown;
+    s->rows = s->ecLevel = PDF417_UNKNOWN;
     uint16_t first = 0;
     if (!VoteLevel(&first, lines, s)) return false;
     const int q = first % 30 % 3;
@@ -359,7 +345,7 @@ void CPDF417Decoder::CheckIndicatorSequence(bdvector<CODEWORDLINEDESCR>* lines, 
         const bool invalid = c < a || c >= s->rows || (c - a >= 2 && c - a > l - b);
         if (invalid) {
             bdvector<CODEWORDDESCR>& list = lines->data[l].codewords;
-            list.data[left ? 0 : list.count - 1].cluster = kUnread;
+            list.data[left ? 0 : list.count - 1].cluster = PDF417_NO_CLUSTER;
         } else {
             a = c;
             b = l;
@@ -394,7 +380,7 @@ bool CPDF417Decoder::ContradictsNeighbour(const bdvector<CODEWORDLINEDESCR>& lin
         const bdvector<CODEWORDDESCR>& n = lines.data[k].codewords;
         if (int(n.count) <= pos + 1) continue;
         const int t = n.data[pos].cluster;
-        if (t == kUnread) continue;
+        if (t == PDF417_NO_CLUSTER) continue;
         const bool reliable = (pos > 0 && n.data[pos - 1].cluster == t) || n.data[pos + 1].cluster == t;
         if (!reliable) continue;
         if (side < 0) {
@@ -437,7 +423,7 @@ void CPDF417Decoder::CleanClusterSequences(bdvector<CODEWORDLINEDESCR>* lines, c
             if (!IsRead(e) || e.cluster == cluster) continue;
             const int next = row + ClusterStep(cluster, e.cluster);
             if (next < 0 || next >= s->rows || ContradictsNeighbour(*lines, int(li), p, e.cluster)) {
-                e.cluster = kUnread;
+                e.cluster = PDF417_NO_CLUSTER;
                 continue;
             }
             row = next;
@@ -465,7 +451,7 @@ void CPDF417Decoder::VoteLine(bdvector<CODEWORDLINEDESCR>* lines, int li, int ro
         if (e.cluster != cluster) {
             const int change = ClusterStep(cluster, e.cluster);
             if (change > 1 || change < -1) {
-                e.cluster = kUnread;
+                e.cluster = PDF417_NO_CLUSTER;
                 continue;
             }
             row += change;
@@ -478,10 +464,7 @@ void CPDF417Decoder::VoteLine(bdvector<CODEWORDLINEDESCR>* lines, int li, int ro
 
 void CPDF417Decoder::PlaceUnindexedLines(bdvector<CODEWORDLINEDESCR>* lines, const SYMBOLDESCR* s) {
     BD_POINT c[4];
-    for (int i = 0; i < 4; ++i) {
-        c[i].x = s->corners[i].x;
-        c[i].y = s->corners[i].y;
-    }
+    for (int i = 0; i < 4; ++i) c[i] = CornerPoint(s->corners[i]);
     const double H = PerpendicularCrossingDistance(c[0], c[1], c[1], c[2]);
     const int a = RoundToInt(2 * H / s->rows / RowStep(s));
     const int C = s->columns;
@@ -510,7 +493,7 @@ void CPDF417Decoder::PlaceUnindexedLines(bdvector<CODEWORDLINEDESCR>* lines, con
             const bdvector<CODEWORDDESCR>& refList = lines->data[refLine].codewords;
             if (j >= int(refList.count)) continue;
             const int t = refList.data[j].cluster;
-            if (t == kUnread) continue;
+            if (t == PDF417_NO_CLUSTER) continue;
             int sdiff = std::abs(int(e.cluster) - t);
             if (sdiff == 2) sdiff = 1;
             const int target = lines->data[refLine].index < line.index ? bestRow + sdiff : bestRow - sdiff;
@@ -559,7 +542,7 @@ uint16_t CPDF417Decoder::ResolveCell(int column, const bdvector<CODEWORDINMATRIX
 }
 
 bool CPDF417Decoder::BuildMatrix(bdvector<int>* out, SYMBOLDESCR* s, double threshold) {
-    s->rows = s->columns = kUnknown;
+    s->rows = s->columns = PDF417_UNKNOWN;
     rowLines.count = 0;
     if (!ReadRows(&rowLines, s, threshold)) return false;
     return MatrixFromLines(out, s);
@@ -576,7 +559,7 @@ bool CPDF417Decoder::MatrixFromLines(bdvector<int>* out, SYMBOLDESCR* s) {
     const int R = s->rows, C = s->columns;
     const uint32_t cells = uint32_t(R) * uint32_t(C);
     out->count = 0;
-    for (uint32_t i = 0; i < cells; ++i) out->Add(kErasure);
+    for (uint32_t i = 0; i < cells; ++i) out->Add(PDF417_ERASURE);
     while (voteMatrix.count < cells) voteMatrix.Add(bdvector<CODEWORDINMATRIX>());
     for (uint32_t i = 0; i < cells; ++i) voteMatrix.data[i].count = 0;
 

@@ -201,7 +201,7 @@ void CPDF417Decoder::FindEdges(bdvector<EDGEDESCR>* out, const bdvector<SCANPOIN
 // ---- The finding line -----------------------------------------------------------------
 
 bool CPDF417Decoder::FindStartStop(SYMBOLDESCR* s) {
-    s->rows = s->columns = s->ecLevel = 255;
+    s->rows = s->columns = s->ecLevel = PDF417_UNKNOWN;
     s->quality = 0;
     s->width = 0;
     s->isMicro = s->startFound = s->stopFound = s->hasTransform = 0;
@@ -237,7 +237,7 @@ bool CPDF417Decoder::FindStartStop(SYMBOLDESCR* s) {
     if ((steep < kMinSlope || steep > kMaxSlope) && strips.count <= kMinStraightStrips) return false;
 
     bool d = forward;
-    if (found.kind == 0) d = !d;
+    if (found.kind == PDF417_STOP_PATTERN) d = !d;
     if (scanAngle == 0 && rowSlope < 0 && steep >= 1) d = !d;
     if (scanAngle == 90 && rowSlope < 0 && steep < 1) d = !d;
 
@@ -253,7 +253,7 @@ bool CPDF417Decoder::FindStartStop(SYMBOLDESCR* s) {
 
 bool CPDF417Decoder::ReadAlongRow(SYMBOLDESCR* s, const STST_DESCR& found, double rowSlope, double barSlope,
                                   bool d, const SEGMENTPARAMS* stats, double threshold) {
-    const bool startFirst = found.kind == 1;
+    const bool startFirst = found.kind == PDF417_START_PATTERN;
     if (startFirst) {
         s->startWidth = found.width;
         s->startPoint = found.outer;
@@ -347,7 +347,7 @@ bool CPDF417Decoder::ConfirmPattern(STST_DESCR* out, double* rowSlope, double* b
         out->inner = PDF417ProfilePoint(*scanBuffer, outerFirst ? StripEnd(list, hi8) : list.data[lo8].start);
         out->width = list.data[hi8].start - list.data[lo8].start + list.data[hi8].width;
         MeasurePatternSlopes(rowSlope, barSlope, list, k, j, from, forward, sideFlag);
-        out->kind = start ? 1 : 0;
+        out->kind = start ? PDF417_START_PATTERN : PDF417_STOP_PATTERN;
         out->side = (unsigned char)(side ^ (k & 1));
         if (scanAngle == 90) out->width *= std::cos(M_PI / 2 - std::fabs(std::atan(*rowSlope)));
         else out->width *= std::cos(std::fabs(std::atan(*rowSlope)));
@@ -423,7 +423,7 @@ bool CPDF417Decoder::FindPatternAlongRow(STST_DESCR* out, const bdvector<STRIPDE
     double w = std::max(std::fabs(double(out->outer.x) - out->inner.x), std::fabs(double(out->outer.y) - out->inner.y));
     DivideByAxisCos(&w, std::atan(s->rowSlope));
     out->width = w;
-    out->kind = wantStop ? 0 : 1;
+    out->kind = wantStop ? PDF417_STOP_PATTERN : PDF417_START_PATTERN;
     return true;
 }
 
@@ -452,12 +452,7 @@ void CPDF417Decoder::TraceSymbolEdges(SYMBOLDESCR* s, double rowSlope, double ba
     if (parallel && ratio > 0.9 && ratio < 1.1) return;
 
     const bool startEndsFirst = byRows ? s->startPoint.x < s->stopPoint.x : s->startPoint.y > s->stopPoint.y;
-    auto pixel = [](BD_RPOINT p) {
-        DW_POINT q;
-        q.x = int(p.x);
-        q.y = int(p.y);
-        return q;
-    };
+    auto pixel = [](BD_RPOINT p) { return ResultPoint(BD_POINT{TruncToInt(p.x), TruncToInt(p.y)}); };
     s->corners[0] = pixel(startEndsFirst ? traced[0].start : traced[0].end);
     s->corners[2] = pixel(startEndsFirst ? traced[0].end : traced[0].start);
     s->corners[1] = pixel(startEndsFirst ? traced[1].start : traced[1].end);
@@ -478,10 +473,13 @@ void CPDF417Decoder::TraceSymbolEdges(SYMBOLDESCR* s, double rowSlope, double ba
     rect[3] = {0, 100};
     s->hasTransform = outlineTransform.QuadToQuad(quad, rect) ? 1 : 0;
     if (!s->hasTransform) return;
+    MeasureTransformStep(s);
+    s->hasTransform = outlineTransform.QuadToQuad(rect, quad) ? 1 : 0;
+}
 
+void CPDF417Decoder::MeasureTransformStep(SYMBOLDESCR* s) {
     // One row step measured in the units of the normalised rectangle.
-    double m = s->width / 17 * (settings->pdf417Effort == 2 ? 0.5 : 1.1);
-    if (m < 1) m = 1;
+    const double m = RowStep(s);
     const double x0 = s->corners[0].x, y0 = s->corners[0].y;
     double k;
     if (s->corners[1].x == s->corners[0].x) k = 1000000;
@@ -495,7 +493,6 @@ void CPDF417Decoder::TraceSymbolEdges(SYMBOLDESCR* s, double rowSlope, double ba
     double py = k * px + shifted;
     outlineTransform.TransformPoint(&px, &py);
     s->transformStep = std::fabs(py);
-    s->hasTransform = outlineTransform.QuadToQuad(rect, quad) ? 1 : 0;
 }
 
 // ---- Codeword recognition -------------------------------------------------------------
@@ -584,6 +581,23 @@ bool CPDF417Decoder::PickNearest(uint16_t* codeword, int cluster, const double m
     return true;
 }
 
+bool CPDF417Decoder::SettleCodeword(uint16_t* codeword, unsigned char* cluster, int d, const unsigned char q[8],
+                                    const double widths[8], double s, bool byTValues, bool allowNearest) const {
+    int c;
+    if (d % 3 == 0) {
+        c = d / 3;
+        const int cw = byTValues ? LookupByTValues(c, PackNibbles6(q)) : LookupByWidths(c, PackWidths(q));
+        if (cw < 0) return false;
+        *codeword = uint16_t(cw);
+    } else {
+        if (!allowNearest || d == 8 || settings->pdf417Effort == 1) return false;
+        c = NearestCluster(d);
+        if (c < 0 || !PickNearest(codeword, c, widths, s, byTValues, q)) return false;
+    }
+    *cluster = (unsigned char)c;
+    return true;
+}
+
 bool CPDF417Decoder::ReadCodewordByTValues(uint16_t* codeword, unsigned char* cluster, const STRIPDESCR* first,
                                            bool forward, bool allowNearest) {
     double widths[8];
@@ -596,19 +610,7 @@ bool CPDF417Decoder::ReadCodewordByTValues(uint16_t* codeword, unsigned char* cl
     unsigned char t[8] = {};
     if (!QuantiseTValues(t, sums)) return false;
     const int d = ((int(t[0]) - t[1] + t[4] - t[5]) % 9 + 9 + 9) % 9;
-    int c;
-    if (d % 3 == 0) {
-        c = d / 3;
-        int cw = LookupByTValues(c, PackNibbles6(t));
-        if (cw < 0) return false;
-        *codeword = uint16_t(cw);
-    } else {
-        if (!allowNearest || d == 8 || settings->pdf417Effort == 1) return false;
-        c = NearestCluster(d);
-        if (c < 0 || !PickNearest(codeword, c, widths, s, true, t)) return false;
-    }
-    *cluster = (unsigned char)c;
-    return true;
+    return SettleCodeword(codeword, cluster, d, t, widths, s, true, allowNearest);
 }
 
 bool CPDF417Decoder::ReadCodewordByWidths(uint16_t* codeword, unsigned char* cluster, const STRIPDESCR* first,
@@ -621,17 +623,5 @@ bool CPDF417Decoder::ReadCodewordByWidths(uint16_t* codeword, unsigned char* clu
     unsigned char w[8];
     if (!QuantiseWidths(w, widths)) return false;
     const int d = ((int(w[0]) - w[2] + w[4] - w[6]) % 9 + 9 + 9) % 9;
-    int c;
-    if (d % 3 == 0) {
-        c = d / 3;
-        int cw = LookupByWidths(c, PackWidths(w));
-        if (cw < 0) return false;
-        *codeword = uint16_t(cw);
-    } else {
-        if (!allowNearest || d == 8 || settings->pdf417Effort == 1) return false;
-        c = NearestCluster(d);
-        if (c < 0 || !PickNearest(codeword, c, widths, s, false, w)) return false;
-    }
-    *cluster = (unsigned char)c;
-    return true;
+    return SettleCodeword(codeword, cluster, d, w, widths, s, false, allowNearest);
 }

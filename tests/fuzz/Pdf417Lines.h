@@ -12,18 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FamilyRig.h"
 #include "MicroPDF417Decoder.h"
 #include "PDF417Decoder.h"
 
 namespace pdf417lines {
-
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
-    DECODESETTINGS settings;
-    bdvector<DECODERESULT> results;
-};
 
 const int kMaxLines = 64;
 
@@ -32,11 +25,9 @@ const int kMaxLines = 64;
 // The MicroPDF417 part: each line's strips read from its RAPs, the lines aligned, the
 // variant, rows and matrix, the decoding.
 inline bool RunMicroPdf417LinesInput(const uint8_t* data, size_t size, int* status) {
-    pdf417lines::Buffers b;
-    b.settings.pdf417Effort = data[0] & 3;
-    CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-    d.settings = &b.settings;
-    d.results = &b.results;
+    qvtest::FamilyRig<CPDF417Decoder> rig;
+    CPDF417Decoder& d = rig.dec;
+    rig.settings.pdf417Effort = data[0] & 3;
     d.firstEdgePolarity = (data[0] >> 7) & 1;
     CPDF417DecoderMicro* micro = d.GetMicroDecoder();
     SYMBOLDESCR s;
@@ -85,13 +76,11 @@ inline bool RunPdf417LinesInput(const uint8_t* data, size_t size, int* status = 
     if (status) *status = -1;
     if (size < 2) return true;
     if (data[0] & 16) return RunMicroPdf417LinesInput(data, size, status);
-    pdf417lines::Buffers b;
-    b.settings.pdf417Effort = data[0] & 3;
-    b.settings.pdf417CellRecovery = (data[0] >> 2) & 1;
+    qvtest::FamilyRig<CPDF417Decoder> rig;
+    CPDF417Decoder& d = rig.dec;
+    rig.settings.pdf417Effort = data[0] & 3;
+    rig.settings.pdf417CellRecovery = (data[0] >> 2) & 1;
     const int resolution = (data[0] & 8) ? 2 : 1;
-    CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-    d.settings = &b.settings;
-    d.results = &b.results;
     SYMBOLDESCR s;
     s.width = data[1] < 8 ? 8 : data[1];
     bdvector<unsigned char> votes;

@@ -20,17 +20,11 @@
 #include <vector>
 
 #include "../PDF417Field.h"
+#include "FamilyRig.h"
 #include "MicroPDF417Decoder.h"
 #include "PDF417Decoder.h"
 
 namespace pdf417stages {
-
-struct Buffers {
-    bdvector<SCANPOINT> scan, scan2;
-    bdvector<EDGEDESCR1> edges;
-    bdvector<unsigned char> bytes, bytes2;
-    DECODESETTINGS settings;
-};
 
 const size_t kMaxCodewords = 1000;  // room for lists beyond the largest symbol
 
@@ -68,9 +62,10 @@ inline void ReadLines(bdvector<CODEWORDLINEDESCR>* lines, const uint8_t* data, s
 inline bool RunPdf417StagesInput(const uint8_t* data, size_t size) {
     if (size < 4) return true;
     const int mode = data[0] & 3;
-    pdf417stages::Buffers b;
-    b.settings.microPdf417AimPrefix = (data[0] >> 2) & 1;
-    b.settings.microPdf417Escape = (data[0] >> 3) & 1;
+    qvtest::FamilyRig<CPDF417Decoder> rig;
+    CPDF417Decoder& d = rig.dec;
+    rig.settings.microPdf417AimPrefix = (data[0] >> 2) & 1;
+    rig.settings.microPdf417Escape = (data[0] >> 3) & 1;
     const bool microStream = (data[0] >> 4) & 1;
     const bool microLines = (data[0] >> 5) & 1;
     const uint8_t level = data[1];
@@ -86,9 +81,6 @@ inline bool RunPdf417StagesInput(const uint8_t* data, size_t size) {
         const int v = ((data[i] << 8) | data[i + 1]) & 0x3FF;
         list.Add(v >= 1000 ? int(PDF417_ERASURE) : v);
     }
-
-    CPDF417Decoder d(&b.scan, &b.scan2, &b.edges, &b.bytes, &b.bytes2);
-    d.settings = &b.settings;
 
     if (microLines) {
         // MicroPDF417 lines: variant, rows and placement, then correction and decoding.
