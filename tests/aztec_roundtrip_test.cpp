@@ -250,22 +250,6 @@ TEST(AztecRoundTrip, NineOrientationMarksSufficeEightDoNot) {
     }
 }
 
-// Places pieces side by side on one white canvas.
-Image Side(const std::vector<const Image*>& pieces) {
-    int width = 0, height = 0;
-    for (const Image* p : pieces) {
-        width += p->width;
-        height = std::max(height, p->height);
-    }
-    Image canvas(width, height, 255);
-    int x = 0;
-    for (const Image* p : pieces) {
-        qvtest::Place(canvas, *p, x, 0);
-        x += p->width;
-    }
-    return canvas;
-}
-
 bool IsAreaWhite(const Image& img, const DW_POINT points[4]) {
     const int x0 = std::min(points[0].x, points[2].x) + 2, x1 = std::max(points[1].x, points[3].x) - 2;
     const int y0 = std::min(points[0].y, points[1].y) + 2, y1 = std::max(points[2].y, points[3].y) - 2;
@@ -281,7 +265,7 @@ TEST(AztecRoundTrip, TwoSymbolsAreReadAndPainted) {
     const std::string a = TestData(30, 1), b = TestData(60, 2);
     const Rendered ra = RenderAztec(a, 3, 4, 6), rb = RenderAztec(b, 8, 4, 6);
     ASSERT_TRUE(ra.error.empty() && rb.error.empty());
-    const Image canvas = Side({&ra.image, &rb.image});
+    const Image canvas = qvtest::SideBySide({&ra.image, &rb.image});
     for (uint32_t maxResults : {2u, 1u}) {
         Image work = canvas;
         CDecoderWrap wrap;

@@ -226,41 +226,6 @@ TEST(DataMatrixRoundTrip, MirrorChoosesTheReadings) {
     }
 }
 
-// Places pieces side by side on one white canvas.
-Image Side(const std::vector<const Image*>& pieces) {
-    int width = 0, height = 0;
-    for (const Image* p : pieces) {
-        width += p->width;
-        height = std::max(height, p->height);
-    }
-    Image canvas(width, height, 255);
-    int x = 0;
-    for (const Image* p : pieces) {
-        qvtest::Place(canvas, *p, x, 0);
-        x += p->width;
-    }
-    return canvas;
-}
-
-// Decodes through CDecoderWrap on the caller's pixels, which the call may paint.
-std::vector<Decoded> DecodeInPlace(Image& img, const DW_DECODEPARAMS& params) {
-    CDecoderWrap wrap;
-    std::vector<Decoded> out;
-    if (wrap.InitLib(nullptr) != 0 || wrap.SetDecoderParams(params) != 0) return out;
-    if (wrap.Decode(img.pixels.data(), img.width, img.height, nullptr) != 0) return out;
-    int count = 0;
-    wrap.getResNum(&count);
-    for (int i = 0; i < count; ++i) {
-        Decoded d;
-        wrap.getResBarcodeType(&d.type, i);
-        const DW_POINT* points = nullptr;
-        wrap.getResPoints(&points, i);
-        for (int k = 0; k < 4; ++k) d.points[k] = points[k];
-        out.push_back(d);
-    }
-    return out;
-}
-
 // The share of dark pixels inside the result's quadrilateral (its bounding box shrunk by
 // a margin, enough for an upright result).
 double DarkShare(const Image& img, const Decoded& d, int margin) {
@@ -281,7 +246,7 @@ TEST(DataMatrixRoundTrip, SeveralSymbolsAreReadAndPainted) {
     const std::string a = TestData(10, 1), b = TestData(30, 2), c = TestData(20, 3);
     const Rendered ra = RenderDm(a, 6, 5, 6), rb = RenderDm(b, 11, 4, 6), rc = RenderDm(c, 28, 5, 6);
     ASSERT_TRUE(ra.error.empty() && rb.error.empty() && rc.error.empty());
-    const Image canvas = Side({&ra.image, &rb.image, &rc.image});
+    const Image canvas = qvtest::SideBySide({&ra.image, &rb.image, &rc.image});
     for (uint32_t max : {1u, 2u, 3u}) {
         DW_DECODEPARAMS params = DmParams(max);
         const auto res = qvtest::DecodeImage(canvas, &params);
@@ -296,8 +261,9 @@ TEST(DataMatrixRoundTrip, SeveralSymbolsAreReadAndPainted) {
     }
     // With a maximum above 1 each symbol read is painted white; with 1 nothing is.
     for (uint32_t max : {1u, 2u}) {
-        Image img = Side({&ra.image, &rb.image});
-        const auto res = DecodeInPlace(img, DmParams(max));
+        Image img = qvtest::SideBySide({&ra.image, &rb.image});
+        const DW_DECODEPARAMS params = DmParams(max);
+        const auto res = qvtest::DecodeImageInPlace(img, &params);
         ASSERT_EQ(res.size(), size_t(max));
         for (const Decoded& d : res) {
             if (max == 1) {

@@ -39,30 +39,9 @@ Rendered RenderPdf(const std::string& data, int columns, int level, int module) 
 
 // Decodes the image in place (the library paints into it) and returns the results.
 std::vector<Decoded> DecodeInPlace(Image& image, const DW_DECODEPARAMS& p) {
-    CDecoderWrap wrap;
-    EXPECT_EQ(wrap.InitLib(nullptr), 0);
-    EXPECT_EQ(wrap.SetDecoderParams(p), 0);
-    EXPECT_EQ(wrap.Decode(image.pixels.data(), image.width, image.height, nullptr), 0);
-    std::vector<Decoded> out;
-    int n = 0;
-    wrap.getResNum(&n);
-    for (int i = 0; i < n; ++i) {
-        Decoded d;
-        unsigned int type = 0;
-        wrap.getResBarcodeType(&type, i);
-        d.type = type;
-        const unsigned char* bytes = nullptr;
-        int length = 0;
-        wrap.getResData(&bytes, &length, i);
-        if (bytes && length > 0) d.bytes.assign(bytes, bytes + length);
-        unsigned char q = 0;
-        wrap.getResDQ(&q, i);
-        d.quality = q;
-        const DW_POINT* points = nullptr;
-        wrap.getResPoints(&points, i);
-        for (int k = 0; k < 4 && points; ++k) d.points[k] = points[k];
-        out.push_back(d);
-    }
+    int rc = -1;
+    std::vector<Decoded> out = qvtest::DecodeImageInPlace(image, &p, &rc);
+    EXPECT_EQ(rc, 0);
     return out;
 }
 

@@ -103,6 +103,17 @@ std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* para
     return ReadResults(wrap);
 }
 
+std::vector<Decoded> DecodeImageInPlace(Image& image, const DW_DECODEPARAMS* params, int* rc) {
+    WriteDecodedImage(image);
+    CDecoderWrap wrap;
+    wrap.InitLib(nullptr);
+    if (params) wrap.SetDecoderParams(*params);
+    int status = wrap.Decode(image.pixels.empty() ? nullptr : image.pixels.data(), image.width, image.height, nullptr);
+    if (rc) *rc = status;
+    if (status != 0) return std::vector<Decoded>();
+    return ReadResults(wrap);
+}
+
 std::vector<Decoded> DecodePgmImage(const Image& image, const DW_DECODEPARAMS* params, int* rc,
                                     const DW_RECT* region) {
     WriteDecodedImage(image);

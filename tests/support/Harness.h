@@ -89,6 +89,8 @@ Image Invert(const Image& src);
 Image Mirror(const Image& src);  // left-right
 // Copies piece onto canvas with its top-left at (x, y); parts outside the canvas are dropped.
 void Place(Image& canvas, const Image& piece, int x, int y);
+// The pieces side by side, top-aligned, on one white canvas as high as the highest.
+Image SideBySide(const std::vector<const Image*>& pieces);
 
 // Maps a point of the source through Rotate's transform, for checking corners.
 Point RotatedPoint(const Image& src, double degrees, Point p);
@@ -111,6 +113,10 @@ struct Decoded {
 // Decodes a copy of the image (the library changes pixels in place) through CDecoderWrap.
 std::vector<Decoded> DecodeImage(const Image& image, const DW_DECODEPARAMS* params = nullptr, int* rc = nullptr,
                                  const DW_RECT* region = nullptr);
+
+// Decodes the image's own pixels through CDecoderWrap, so that what the call paints white
+// can be seen in the image afterwards.
+std::vector<Decoded> DecodeImageInPlace(Image& image, const DW_DECODEPARAMS* params = nullptr, int* rc = nullptr);
 
 // Decodes a copy of the image as a binary PGM file image through the PGM entry.
 std::vector<Decoded> DecodePgmImage(const Image& image, const DW_DECODEPARAMS* params = nullptr, int* rc = nullptr,

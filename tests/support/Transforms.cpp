@@ -255,4 +255,19 @@ void Place(Image& canvas, const Image& piece, int x, int y) {
     }
 }
 
+Image SideBySide(const std::vector<const Image*>& pieces) {
+    int width = 0, height = 0;
+    for (const Image* p : pieces) {
+        width += p->width;
+        height = std::max(height, p->height);
+    }
+    Image canvas(width, height, 255);
+    int x = 0;
+    for (const Image* p : pieces) {
+        Place(canvas, *p, x, 0);
+        x += p->width;
+    }
+    return canvas;
+}
+
 }  // namespace qvtest
