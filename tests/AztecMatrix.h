@@ -10,6 +10,7 @@
 
 #include "AztecCodeDecoder.h"
 #include "FamilyRig.h"
+#include "ZintModules.h"
 
 namespace aztest {
 
@@ -71,10 +72,7 @@ inline Matrix Render(const std::string& data, const RenderOptions& o) {
     m.error = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
     if (m.error < ZINT_ERROR && s->rows == s->width) {
         m.size = s->width;
-        m.modules.resize(static_cast<size_t>(m.size * m.size));
-        for (int r = 0; r < m.size; ++r)
-            for (int c = 0; c < m.size; ++c)
-                m.modules[static_cast<size_t>(r * m.size + c)] = (s->encoded_data[r][c >> 3] >> (c & 7)) & 1;
+        m.modules = qvtest::ZintModules(s);
         if (o.version > 0) {
             m.compact = o.version <= 4;
             m.layers = m.compact ? o.version : o.version - 4;

@@ -10,6 +10,7 @@
 
 #include "DataMatrixDecoder.h"
 #include "FamilyRig.h"
+#include "ZintModules.h"
 
 namespace dmtest {
 
@@ -56,10 +57,7 @@ inline Symbol Render(const std::string& data, const RenderOptions& o = RenderOpt
         m.rows = s->rows;
         m.cols = s->width;
         m.format = FormatOf(m.rows, m.cols);
-        m.modules.resize(size_t(m.rows * m.cols));
-        for (int r = 0; r < m.rows; ++r)
-            for (int c = 0; c < m.cols; ++c)
-                m.modules[size_t(r * m.cols + c)] = (s->encoded_data[r][c >> 3] >> (c & 7)) & 1;
+        m.modules = qvtest::ZintModules(s);
     }
     ZBarcode_Delete(s);
     return m;

@@ -11,6 +11,7 @@
 #include "QRCodeDecoder.h"
 #include "QRTables.h"
 #include "FamilyRig.h"
+#include "ZintModules.h"
 #include "fuzz/QrStages.h"
 
 namespace qrtest {
@@ -53,10 +54,7 @@ inline Matrix Render(const std::string& data, const RenderOptions& o) {
     m.error = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
     if (m.error < ZINT_ERROR && s->rows == s->width) {
         m.size = s->width;
-        m.modules.resize(static_cast<size_t>(m.size * m.size));
-        for (int r = 0; r < m.size; ++r)
-            for (int c = 0; c < m.size; ++c)
-                m.modules[static_cast<size_t>(r * m.size + c)] = (s->encoded_data[r][c >> 3] >> (c & 7)) & 1;
+        m.modules = qvtest::ZintModules(s);
         m.version = o.symbology == BARCODE_QRCODE ? (m.size - 17) / 4 : 41 + (m.size - 11) / 2;
     }
     ZBarcode_Delete(s);
